@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing Norvex need,
+# only those that are missing, through sudo when not root. A second call is a no-op.
+#
+# samba brings nmbd, which must never run as a system service here: it would
+# broadcast NetBIOS on the real network. Service start-up is blocked while apt
+# runs (policy-rc.d exiting 101), and afterwards any nmbd that systemd may still
+# have started outside our lab namespaces is reported as an error.
+set -euo pipefail
+
+build_packages=(qt6-base-dev qt6-base-dev-tools libqt6svg6 cmake g++ ninja-build libgtest-dev
+  fonts-motoya-l-cedar)
+test_packages=(xvfb xauth samba samba-common-bin nbtscan iproute2 clang libclang-rt-14-dev
+  python3 procps)
+
+want=("${build_packages[@]}")
+if [[ "${1:-}" == "--test" ]]; then
+  want+=("${test_packages[@]}")
+fi
+
+missing=()
+for pkg in "${want[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$pkg")
+  fi
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+sudo_cmd=()
+[[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
+
+policy=/usr/sbin/policy-rc.d
+created_policy=0
+if [[ ! -e $policy ]]; then
+  printf '#!/bin/sh\nexit 101\n' | "${sudo_cmd[@]}" tee "$policy" >/dev/null
+  "${sudo_cmd[@]}" chmod 755 "$policy"
+  created_policy=1
+fi
+cleanup() { if [[ $created_policy -eq 1 ]]; then "${sudo_cmd[@]}" rm -f "$policy"; fi; }
+trap cleanup EXIT
+
+echo "norvex setup: installing ${missing[*]}" >&2
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+# A system nmbd, should one have slipped through, is stopped and disabled.
+if command -v systemctl >/dev/null 2>&1 && [[ -d /run/systemd/system ]]; then
+  "${sudo_cmd[@]}" systemctl disable --now nmbd smbd samba-ad-dc 2>/dev/null || true
+fi
+for pid in $(pgrep -x nmbd || true); do
+  if [[ "$(readlink "/proc/$pid/ns/net")" == "$(readlink /proc/self/ns/net)" ]]; then
+    echo "norvex setup: an nmbd (pid $pid) runs in the host's network namespace; stop it" >&2
+    exit 1
+  fi
+done

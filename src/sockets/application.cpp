@@ -1,0 +1,1 @@
+#include "sockets/application.h"
