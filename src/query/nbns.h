@@ -1,0 +1,45 @@
+#pragma once
+
+// NetBIOS name service (RFC 1001/1002) constants shared by the window's query and the
+// command-line tool. Field names follow RFC 1002.
+
+#include <cstdint>
+
+namespace nbns {
+
+inline constexpr std::uint16_t kPort = 137;
+
+// Header word: R | OPCODE | NM_FLAGS | RCODE.
+inline constexpr std::uint16_t kResponseBit = 0x8000;
+inline constexpr std::uint16_t kOpcodeMask = 0x7800;
+inline constexpr std::uint16_t kFlagAuthoritative = 0x0400;
+inline constexpr std::uint16_t kFlagTruncated = 0x0200;
+inline constexpr std::uint16_t kFlagRecursionDesired = 0x0100;
+inline constexpr std::uint16_t kFlagRecursionAvailable = 0x0080;
+inline constexpr std::uint16_t kFlagBroadcast = 0x0010;
+inline constexpr std::uint16_t kRcodeMask = 0x000F;
+
+inline constexpr std::uint16_t kTypeNbstat = 0x0021;
+inline constexpr std::uint16_t kClassIn = 0x0001;
+
+// The wildcard name "*" and 15 zero bytes in first-level encoding (RFC 1001, 14.1).
+inline constexpr char kEncodedWildcard[] = "CKAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA";
+
+// Layout of a NODE STATUS RESPONSE whose RR_NAME is the 34-byte wildcard name.
+inline constexpr int kHeaderSize = 12;
+inline constexpr int kNumNamesOffset = 56;
+inline constexpr int kFirstEntryOffset = 57;
+inline constexpr int kEntrySize = 18;
+inline constexpr int kNameBytes = 15;
+inline constexpr int kMacSize = 6;
+inline constexpr int kStatisticsSize = 46;
+
+// First byte of NAME_FLAGS.
+inline constexpr std::uint8_t kGroupBit = 0x80;
+inline constexpr std::uint8_t kOwnerNodeTypeMask = 0x60;
+inline constexpr std::uint8_t kDeregisteringBit = 0x10;
+inline constexpr std::uint8_t kConflictBit = 0x08;
+inline constexpr std::uint8_t kActiveBit = 0x04;
+inline constexpr std::uint8_t kPermanentBit = 0x02;
+
+}  // namespace nbns

@@ -1,1 +1,0 @@
-#include <QtWidgets/QWidget>

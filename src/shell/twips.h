@@ -1,0 +1,21 @@
+#pragma once
+
+// Geometry is given in twips (1440 per inch); the widgets work in pixels of the screen's
+// logical DPI. Conversions happen here and nowhere else.
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <cmath>
+
+namespace twips {
+
+inline double perPixel() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen != nullptr ? screen->logicalDotsPerInchX() : 96.0;
+    return 1440.0 / dpi;
+}
+
+inline int toPixels(double value) { return static_cast<int>(std::lround(value / perPixel())); }
+inline double fromPixels(int pixels) { return pixels * perPixel(); }
+
+}  // namespace twips
