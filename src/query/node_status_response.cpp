@@ -1,0 +1,39 @@
+#include "query/node_status_response.h"
+
+#include <cstdint>
+#include <span>
+
+#include "query/nbns.h"
+
+namespace basNetBios {
+
+namespace {
+
+constexpr int kMaxNames = 255;
+constexpr int kLastByteRead =
+    nbns::kFirstEntryOffset + nbns::kEntrySize * kMaxNames + nbns::kMacSize - 1;
+static_assert(kLastByteRead == 4652);
+static_assert(kLastByteRead < kReceiveBufferSize);
+
+}  // namespace
+
+NodeStatusTable ReadNodeStatusResponse(const ReceiveBuffer& buffer) {
+    const std::span<const std::uint8_t, kReceiveBufferSize> bytes(
+        reinterpret_cast<const std::uint8_t*>(buffer.data()), buffer.size());
+    const std::size_t count = bytes[nbns::kNumNamesOffset];
+
+    NodeStatusTable table;
+    table.rows.reserve(count);
+    std::size_t offset = nbns::kFirstEntryOffset;
+    for (std::size_t i = 0; i < count; ++i, offset += nbns::kEntrySize) {
+        NameRow row = DecodeEntry(bytes.subspan(offset).first<nbns::kEntrySize>());
+        if (NamesComputer(row)) {
+            table.computerName = ComputerNameOf(row);
+        }
+        table.rows.push_back(std::move(row));
+    }
+    table.macAddress = BytesToHex(bytes.subspan(offset, nbns::kMacSize)).remove(QLatin1Char('-'));
+    return table;
+}
+
+}  // namespace basNetBios
