@@ -1,6 +1,25 @@
 #include <QApplication>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/message_boxes.h"
+#include "shell/bas_norvex.h"
+#include "shell/frm_norvex.h"
+#include "shell/message_box_window.h"
+#include "sockets/application.h"
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("%s %d.%d.%d\n", qPrintable(norvex::kApplicationTitle), norvex::kVersionMajor,
+                    norvex::kVersionMinor, norvex::kVersionRevision);
+        return 0;
+    }
     QApplication app(argc, argv);
-    return 0;
+    QtMessageBoxes boxes;
+    const platform::Override<platform::MessageBoxes> useBoxes(boxes);
+    const auto window = basNorvex::Main(QCoreApplication::applicationDirPath());
+    if (!window) {
+        return 1;
+    }
+    return QApplication::exec();
 }

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/service.h"
+
 class QObject;
 
 namespace platform {

@@ -1,0 +1,409 @@
+#include "shell/frm_norvex.h"
+
+#include <QCloseEvent>
+#include <QDate>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "platform/pointer.h"
+#include "platform/program_end.h"
+#include "shell/port_data_box.h"
+#include "shell/twips.h"
+#include "shell/window_placement.h"
+#include "sockets/app_error.h"
+#include "sockets/application.h"
+#include "sockets/host_addresses.h"
+
+namespace {
+
+// The window's texts.
+const QString kFrame1 = QStringLiteral("コンピュータ名 or IPアドレス");
+const QString kFrame2 = QStringLiteral("実行結果");
+const QString kSend = QStringLiteral("送信(&S)");
+const QString kSendTip = QStringLiteral("NetBIOS情報を取得する");
+const QString kDescription = QStringLiteral("解説(&D)");
+const QString kDescriptionTip = QStringLiteral("実行結果の解説を表示する");
+const QString kExit = QStringLiteral("終了(&X)");
+const QString kExitTip = QStringLiteral("アプリケーションを終了する");
+const QString kComputerName = QStringLiteral("コンピュータ名");
+const QString kIPAddress = QStringLiteral("IPアドレス");
+const QString kMACAddress = QStringLiteral("MACアドレス");
+const QString kFileMenu = QStringLiteral("ファイル(&F)");
+const std::array<QString, 5> kFileItems = {
+    QStringLiteral("終了(&X)"), QStringLiteral("-"), QStringLiteral("解説(&D)..."),
+    QStringLiteral("ヘルプ(&H)..."), QStringLiteral("バージョン情報(&A)...")};
+
+// The list's columns: header text and the text whose width in the window's font the
+// column takes.
+struct Column {
+    QString header;
+    QString widthText;
+};
+const std::array<Column, 4> kColumns = {{
+    {QStringLiteral("Name"), QStringLiteral("Name") + QString(20, QLatin1Char(' '))},
+    {QString(4, QLatin1Char(' ')), QString(10, QLatin1Char(' '))},
+    {QStringLiteral("Type"), QStringLiteral("Type") + QString(10, QLatin1Char(' '))},
+    {QStringLiteral("Status"), QStringLiteral("Status") + QString(16, QLatin1Char(' '))},
+}};
+
+constexpr double kClientWidth = 5460;
+constexpr double kClientHeight = 5220;
+constexpr double kPanel1MinWidth = 300;
+constexpr double kPanel2MinWidth = 1440;
+constexpr double kPanel3Width = 1200;
+constexpr double kPanel4Width = 600;
+
+void placeTwips(QWidget* widget, double left, double top, double width, double height) {
+    widget->setGeometry(twips::toPixels(left), twips::toPixels(top), twips::toPixels(width),
+                        twips::toPixels(height));
+}
+
+// Line1(1), grey and 1 pixel wide, then Line1(2), white and 4 pixels wide, both along
+// the top edge of the client area under the menu bar; the later line is drawn over the
+// earlier one.
+class TopEdgeLines : public QWidget {
+public:
+    explicit TopEdgeLines(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(QPen(QColor(0x80, 0x80, 0x80), 1));
+        painter.drawLine(0, 0, twips::toPixels(5640), 0);
+        painter.setPen(QPen(Qt::white, 4));
+        painter.drawLine(0, 0, twips::toPixels(5610), 0);
+    }
+};
+
+QToolButton* pictureButton(QWidget* parent, const QString& text, const QString& iconPath) {
+    auto* button = new QToolButton(parent);
+    button->setText(text);
+    button->setIcon(QIcon(iconPath));
+    button->setIconSize(QSize(32, 32));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setFocusPolicy(Qt::StrongFocus);
+    return button;
+}
+
+QLineEdit* resultBox(QWidget* parent) {
+    auto* box = new QLineEdit(parent);
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::ClickFocus);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    box->setPalette(palette);
+    return box;
+}
+
+}  // namespace
+
+frmNorvex::frmNorvex(QString helpFilePath, basNetBios::QuerySettings settings)
+    : helpFilePath_(std::move(helpFilePath)), controller_(*this, settings) {
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/norvex.png")));
+    setObjectName(QStringLiteral("frmNorvex"));
+    createControls();
+    createMenu();
+    setFixedSize(twips::toPixels(kClientWidth),
+                 twips::toPixels(kClientHeight) + menuBar()->sizeHint().height());
+}
+
+frmNorvex::~frmNorvex() = default;
+
+void frmNorvex::createControls() {
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+
+    Frame1 = new QGroupBox(kFrame1, client);
+    placeTwips(Frame1, 150, 180, 3255, 675);
+    txtAddress = new QLineEdit(Frame1);
+    placeTwips(txtAddress, 150, 240, 1935, 285);
+    auto* send = new QPushButton(kSend, Frame1);
+    send->setToolTip(kSendTip);
+    placeTwips(send, 2190, 210, 915, 345);
+    auto* description =
+        pictureButton(client, kDescription, QStringLiteral(":/icons/description.png"));
+    description->setToolTip(kDescriptionTip);
+    placeTwips(description, 3720, 150, 735, 735);
+    auto* exit = pictureButton(client, kExit, QStringLiteral(":/icons/exit.png"));
+    exit->setToolTip(kExitTip);
+    placeTwips(exit, 4560, 150, 735, 735);
+    cmdButton = {send, exit, description};
+    for (int index = 0; index < 3; ++index) {
+        cmdButton[index]->setObjectName(QStringLiteral("cmdButton%1").arg(index));
+        connect(cmdButton[index], &QAbstractButton::clicked, this,
+                [this, index] { cmdButton_Click(index); });
+    }
+
+    Frame2 = new QGroupBox(kFrame2, client);
+    placeTwips(Frame2, 150, 990, 5145, 3735);
+    Label1 = new QLabel(kComputerName, Frame2);
+    Label1->move(twips::toPixels(210), twips::toPixels(300));
+    Label3 = new QLabel(kIPAddress, Frame2);
+    Label3->move(twips::toPixels(210), twips::toPixels(600));
+    Label2 = new QLabel(kMACAddress, Frame2);
+    Label2->move(twips::toPixels(210), twips::toPixels(900));
+    for (QLabel* label : {Label1, Label2, Label3}) {
+        label->adjustSize();
+    }
+    txtComputerName = resultBox(Frame2);
+    placeTwips(txtComputerName, 1380, 270, 3555, 285);
+    txtIPAddress = resultBox(Frame2);
+    placeTwips(txtIPAddress, 1380, 570, 3555, 285);
+    txtMACAddress = resultBox(Frame2);
+    placeTwips(txtMACAddress, 1380, 870, 3555, 285);
+    lstStatus = new QTreeWidget(Frame2);
+    placeTwips(lstStatus, 210, 1200, 4755, 2325);
+    lstStatus->installEventFilter(this);
+
+    StatusBar1 = new QStatusBar(client);
+    StatusBar1->setSizeGripEnabled(false);
+    placeTwips(StatusBar1, 0, 4905, 5460, 315);
+    for (std::size_t i = 0; i < panels_.size(); ++i) {
+        panels_[i] = new QLabel(StatusBar1);
+        panels_[i]->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i + 1));
+    }
+    panels_[0]->setMinimumWidth(twips::toPixels(kPanel1MinWidth));
+    panels_[1]->setMinimumWidth(twips::toPixels(kPanel2MinWidth));
+    panels_[2]->setFixedWidth(twips::toPixels(kPanel3Width));
+    panels_[3]->setFixedWidth(twips::toPixels(kPanel4Width));
+    StatusBar1->addWidget(panels_[0]);
+    StatusBar1->addWidget(panels_[1], 1);
+    StatusBar1->addPermanentWidget(panels_[2]);
+    StatusBar1->addPermanentWidget(panels_[3]);
+
+    tmrInterval = new QTimer(this);
+    tmrInterval->setInterval(controller_.settings().timeoutMs);
+    connect(tmrInterval, &QTimer::timeout, this, [this] { controller_.Timer(); });
+    clock_ = new QTimer(this);
+    clock_->setInterval(1000);
+    connect(clock_, &QTimer::timeout, this, &frmNorvex::refreshClock);
+    refreshClock();
+    clock_->start();
+
+    PortConnect = new QLineEdit(client);
+    placeTwips(PortConnect, 3450, 150, 225, 210);
+    txtRecv = new QLineEdit(client);
+    placeTwips(txtRecv, 3450, 630, 225, 210);
+    PortData = new PortDataBox(client);
+    placeTwips(PortData, 3450, 390, 225, 210);
+    PortData->setMouseUpHandler([this](int button, int shift, float x, float y) {
+        controller_.PortDataMouseUp(button, shift, x, y);
+    });
+    for (QLineEdit* hidden : {PortConnect, txtRecv, static_cast<QLineEdit*>(PortData)}) {
+        hidden->hide();
+        hidden->setFocusPolicy(Qt::NoFocus);
+    }
+
+    auto* lines = new TopEdgeLines(client);
+    lines->setGeometry(0, 0, twips::toPixels(5640), 2);
+
+    const std::array<std::pair<QObject*, const char*>, 16> names = {{
+        {Frame1, "Frame1"},
+        {txtAddress, "txtAddress"},
+        {Frame2, "Frame2"},
+        {Label1, "Label1"},
+        {Label2, "Label2"},
+        {Label3, "Label3"},
+        {txtComputerName, "txtComputerName"},
+        {txtIPAddress, "txtIPAddress"},
+        {txtMACAddress, "txtMACAddress"},
+        {lstStatus, "lstStatus"},
+        {StatusBar1, "StatusBar1"},
+        {tmrInterval, "tmrInterval"},
+        {PortConnect, "PortConnect"},
+        {txtRecv, "txtRecv"},
+        {PortData, "PortData"},
+        {lines, "Line1"},
+    }};
+    for (const auto& [object, name] : names) {
+        object->setObjectName(QLatin1String(name));
+    }
+
+    setTabOrder(txtAddress, cmdButton[0]);
+    setTabOrder(cmdButton[0], cmdButton[2]);
+    setTabOrder(cmdButton[2], cmdButton[1]);
+    setTabOrder(cmdButton[1], lstStatus);
+}
+
+void frmNorvex::createMenu() {
+    QMenu* mnuFile = menuBar()->addMenu(kFileMenu);
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    for (int index = 0; index < static_cast<int>(kFileItems.size()); ++index) {
+        QAction* item = mnuFile->addAction(kFileItems[static_cast<std::size_t>(index)]);
+        item->setSeparator(kFileItems[static_cast<std::size_t>(index)] == QLatin1String("-"));
+        item->setObjectName(QStringLiteral("mnuFileItem%1").arg(index));
+        connect(item, &QAction::triggered, this, [this, index] { mnuFileItem_Click(index); });
+        mnuFileItem[static_cast<std::size_t>(index)] = item;
+    }
+}
+
+bool frmNorvex::Load() {
+    try {
+        platform::setPointer(platform::PointerShape::Hourglass);
+        setWindowTitle(norvex::kApplicationTitle);
+
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QSize outer = frameGeometry().size();
+        const placement::Point place = placement::upperCentre(
+            twips::fromPixels(screen.width()), twips::fromPixels(screen.height()),
+            twips::fromPixels(outer.width()), twips::fromPixels(outer.height()));
+        move(twips::toPixels(place.left), twips::toPixels(place.top));
+
+        if (!controller_.StartSocketLayer()) {
+            return false;
+        }
+
+        txtAddress->setText(basWSock::ResolveHostAddress(basWSock::GetLocalHostName()));
+        txtAddress->setCursorPosition(static_cast<int>(txtAddress->text().size()));
+        txtAddress->deselect();
+
+        panels_[0]->setText(basWSock::GetLocalHostName());
+        panels_[0]->setMinimumWidth(
+            std::max(twips::toPixels(kPanel1MinWidth), panels_[0]->sizeHint().width()));
+
+        setUpNameList();
+        setStatusMessage(QString());
+        platform::setPointer(platform::PointerShape::Default);
+    } catch (const std::exception& failure) {
+        basWSock::ShowAppError(QString::fromLocal8Bit(failure.what()));
+    }
+    return true;
+}
+
+void frmNorvex::setUpNameList() {
+    lstStatus->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstStatus->setColumnCount(static_cast<int>(kColumns.size()));
+    QStringList headers;
+    for (const Column& column : kColumns) {
+        headers << column.header;
+    }
+    lstStatus->setHeaderLabels(headers);
+    const QFontMetrics metrics(font());
+    for (int index = 0; index < static_cast<int>(kColumns.size()); ++index) {
+        const Column& column = kColumns[static_cast<std::size_t>(index)];
+        lstStatus->setColumnWidth(index, metrics.horizontalAdvance(column.widthText));
+        lstStatus->headerItem()->setTextAlignment(index, Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    // Report view: one row per name, no tree decoration.
+    lstStatus->setRootIsDecorated(false);
+    lstStatus->setItemsExpandable(false);
+    lstStatus->setUniformRowHeights(true);
+}
+
+void frmNorvex::refreshClock() {
+    const QLocale locale = QLocale::system();
+    panels_[2]->setText(locale.toString(QDate::currentDate(), QLocale::ShortFormat));
+    panels_[3]->setText(locale.toString(QTime::currentTime(), QLocale::ShortFormat));
+}
+
+void frmNorvex::cmdButton_Click(int index) {
+    switch (index) {
+        case 0:
+            controller_.SendSequence();
+            break;
+        case 1:
+            close();
+            if (!platform::current<platform::ProgramEnd>().ended()) {
+                platform::endProgramNow();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void frmNorvex::mnuFileItem_Click(int index) {
+    switch (index) {
+        case 0:
+            cmdButton_Click(1);
+            break;
+        case 2:
+            cmdButton_Click(2);
+            break;
+        default:
+            break;
+    }
+}
+
+void frmNorvex::Unload() {
+    if (unloaded_) {
+        return;
+    }
+    unloaded_ = true;
+    controller_.ReleaseSocketLayer();
+    platform::endProgramNow();
+}
+
+void frmNorvex::closeEvent(QCloseEvent* event) {
+    event->accept();
+    Unload();
+}
+
+void frmNorvex::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+}
+
+void frmNorvex::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QMainWindow::keyPressEvent(event);
+        return;
+    }
+    // Enter presses the focused button, otherwise the default button "送信(&S)".
+    QAbstractButton* target = cmdButton[0];
+    for (QAbstractButton* button : cmdButton) {
+        if (button->hasFocus()) {
+            target = button;
+        }
+    }
+    if (target->isEnabled()) {
+        target->click();
+    }
+}
+
+bool frmNorvex::eventFilter(QObject* watched, QEvent* event) {
+    // The list can be read and scrolled but never keeps the keyboard focus.
+    if (watched == lstStatus && event->type() == QEvent::FocusIn) {
+        txtAddress->setFocus();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+QString frmNorvex::panelText(int panel) const {
+    return panels_.at(static_cast<std::size_t>(panel - 1))->text();
+}
+
+QString frmNorvex::targetText() const { return txtAddress->text(); }
+void frmNorvex::focusTarget() { txtAddress->setFocus(); }
+void frmNorvex::setSendEnabled(bool enabled) { cmdButton[0]->setEnabled(enabled); }
+void frmNorvex::setDescriptionEnabled(bool enabled) { cmdButton[2]->setEnabled(enabled); }
+void frmNorvex::startQueryTimer(int intervalMs) { tmrInterval->start(intervalMs); }
+void frmNorvex::stopQueryTimer() { tmrInterval->stop(); }
+void frmNorvex::setStatusMessage(const QString& text) { panels_[1]->setText(text); }
+void frmNorvex::clearNames() { lstStatus->clear(); }
+
+void frmNorvex::addName(const basNetBios::NameRow& row) {
+    new QTreeWidgetItem(lstStatus, QStringList{row.name, row.suffix, row.type, row.state});
+}
+
+void frmNorvex::setComputerName(const QString& text) { txtComputerName->setText(text); }
+void frmNorvex::setIPAddress(const QString& text) { txtIPAddress->setText(text); }
+void frmNorvex::setMACAddress(const QString& text) { txtMACAddress->setText(text); }
+QObject* frmNorvex::notificationWindow() { return PortData; }
+void frmNorvex::closeWindow() { close(); }
