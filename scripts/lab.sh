@@ -1,0 +1,311 @@
+#!/usr/bin/env bash
+# Test-host lab: NetBIOS peers (Samba nmbd) in network namespaces on a private bridge.
+#
+#   lab.sh up     [--id N] [--hosts K] [--stopped S] [--silent Z] [--owner PID] [--timeout SEC]
+#   lab.sh down   [--id N]
+#   lab.sh status [--id N]
+#
+# Lab N owns bridge nvx<N>br, namespaces nvx<N>h<i>, the folder /tmp/norvex-lab-<N>/ and the
+# subnet 198.18.N.0/24 (N = 0..255) or 198.19.(N-256).0/24 (N = 256..511). The bridge holds
+# .1 in this namespace; hosts get .11, .12, ... in this order:
+#   running  K hosts, each with its own nmbd, answering node status as HOST01, HOST02, ...
+#   stopped  S namespaces with the address but no nmbd: they answer ICMP port unreachable
+#            (not rate-limited: icmp_ratelimit is 0 there)
+#   silent   Z addresses nobody has, with a permanent neighbour entry for a MAC that no port
+#            owns: datagrams leave on the bridge and vanish, and no ARP failure is reported
+# The table of hosts is written to /tmp/norvex-lab-<N>/hosts, one line each, tab-separated:
+#   address  netbios-name  workgroup  state(running|stopped|silent)  namespace
+# "status" prints it with the live state (running, dead, stopped, silent).
+# The default id comes from NORVEX_LAB_ID, else from the caller's session, so that up and
+# down typed in one shell agree. Several labs with distinct ids run side by side.
+#
+# Nothing is sent beyond the lab's own subnet: hosts have no route but their /24, the bridge
+# has no other port, IPv6 is off on every lab interface, and each nmbd is kept local (no
+# WINS, no announcements, no browse master, broadcast name resolution only).
+#
+# Exit codes: 0 done, 1 failure, 2 usage, 3 the id is in use by a lab that is up.
+set -euo pipefail
+export PATH="$PATH:/usr/sbin:/sbin"
+
+die() {
+  echo "lab.sh: $*" >&2
+  exit 1
+}
+usage() {
+  sed -n '4,6p' "$0" | sed 's/^# *//' >&2
+  exit 2
+}
+
+command=${1:-}
+[[ -n $command ]] || usage
+shift
+id=${NORVEX_LAB_ID:-}
+hosts=2
+stopped=0
+silent=0
+owner=
+timeout_s=
+while [[ $# -gt 0 ]]; do
+  case $1 in
+    --id) id=${2:?}; shift 2 ;;
+    --hosts) hosts=${2:?}; shift 2 ;;
+    --stopped) stopped=${2:?}; shift 2 ;;
+    --silent) silent=${2:?}; shift 2 ;;
+    --owner) owner=${2:?}; shift 2 ;;
+    --timeout) timeout_s=${2:?}; shift 2 ;;
+    *) usage ;;
+  esac
+done
+if [[ -z $id ]]; then
+  id=$(($(ps -o sid= -p $$) % 512))
+fi
+for n in "$id" "$hosts" "$stopped" "$silent" ${owner:+"$owner"} ${timeout_s:+"$timeout_s"}; do
+  [[ $n =~ ^[0-9]+$ ]] || die "not a number: $n"
+done
+id=$((10#$id)) hosts=$((10#$hosts)) stopped=$((10#$stopped)) silent=$((10#$silent))
+((id < 512)) || die "lab id must be 0..511"
+total=$((hosts + stopped + silent))
+((total <= 244)) || die "at most 244 hosts fit in one lab"
+# Bring-up costs about 65 ms of CPU per nmbd; leave room for a loaded machine.
+timeout_s=${timeout_s:-$((20 + hosts / 2))}
+
+if ((id < 256)); then net=198.18.$id; else net=198.19.$((id - 256)); fi
+bridge=nvx${id}br
+ns_prefix=nvx${id}h
+dir=/tmp/norvex-lab-$id
+lock=/tmp/norvex-lab-$id.lock
+client_conf=$dir/client/smb.conf
+
+host_addr() { echo "$net.$((10 + $1))"; }
+host_name() { printf 'HOST%02d' "$1"; }
+
+need_root() { [[ $(id -u) -eq 0 ]] || die "must run as root (it creates network namespaces)"; }
+
+take_lock() {
+  exec 9>"$lock"
+  if [[ $1 == wait ]]; then
+    flock -w 60 9 || die "lab $id is busy"
+  elif ! flock -n 9; then
+    echo "lab.sh: lab $id is busy" >&2
+    exit 3
+  fi
+}
+
+# Samba settings that keep a daemon or client inside the lab and inside its own folder.
+write_local_settings() { # folder
+  local d=$1 sub
+  for sub in lock state cache pid private ncalrpc log sock; do mkdir -p "$d/$sub"; done
+  cat <<EOF
+  lock directory = $d/lock
+  state directory = $d/state
+  cache directory = $d/cache
+  pid directory = $d/pid
+  private dir = $d/private
+  ncalrpc dir = $d/ncalrpc
+  nmbd:socket dir = $d/sock
+  log file = $d/log/log.%m
+  max log size = 1000
+  log level = 1
+  bind interfaces only = yes
+  name resolve order = bcast
+  dns proxy = no
+  wins support = no
+  wins server =
+  remote announce =
+  remote browse sync =
+  local master = no
+  preferred master = no
+  domain master = no
+  os level = 0
+  load printers = no
+  printcap name = /dev/null
+  disable spoolss = yes
+EOF
+}
+
+# True when PID is a live process inside namespace NS.
+pid_in_ns() { # pid ns
+  local inode
+  inode=$(stat -L -c %i "/run/netns/$2" 2>/dev/null) || return 1
+  [[ -e /proc/$1 && $(stat -L -c %i "/proc/$1/ns/net" 2>/dev/null) == "$inode" ]]
+}
+
+lab_namespaces() { ip netns list | awk '{print $1}' | grep -E "^${ns_prefix}[0-9]+$" || true; }
+
+# Ends every process in the lab's namespaces (the recorded nmbd PIDs and anything a crashed
+# run left there), then removes namespaces, links and the folder. Safe to repeat.
+teardown() {
+  local ns pid pids=() deadline
+  for ns in $(lab_namespaces); do
+    for pid in $(ip netns pids "$ns" 2>/dev/null); do pids+=("$pid"); done
+  done
+  if [[ -d $dir ]]; then
+    for f in "$dir"/h*/nmbd.pid; do
+      [[ -f $f ]] || continue
+      ns=$(<"${f%/nmbd.pid}/namespace")
+      pid=$(<"$f")
+      if pid_in_ns "$pid" "$ns"; then pids+=("$pid"); fi
+    done
+  fi
+  if ((${#pids[@]})); then
+    kill -TERM "${pids[@]}" 2>/dev/null || true
+    deadline=$((SECONDS + 5))
+    while ((SECONDS < deadline)); do
+      local alive=()
+      for pid in "${pids[@]}"; do if [[ -e /proc/$pid ]]; then alive+=("$pid"); fi; done
+      ((${#alive[@]})) || break
+      pids=("${alive[@]}")
+      sleep 0.05
+    done
+    for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+  fi
+  for ns in $(lab_namespaces); do ip netns del "$ns" 2>/dev/null || true; done
+  # A veth pair is made with its peer inside the namespace, so it went with it.
+  ip link del "$bridge" 2>/dev/null || true
+  rm -rf "$dir"
+}
+
+write_host_conf() { # index folder
+  local i=$1 d=$2
+  {
+    echo "[global]"
+    echo "  netbios name = $(host_name "$i")"
+    echo "  workgroup = LABGROUP"
+    echo "  interfaces = $(host_addr "$i")/24"
+    echo "  server role = standalone server"
+    write_local_settings "$d"
+  } >"$d/smb.conf"
+}
+
+make_namespace() { # index
+  local i=$1 ns=$ns_prefix$1 veth=nvx${id}v$1
+  ip netns add "$ns"
+  # IPv6 off before any interface exists there, ICMP errors not rate-limited.
+  ip netns exec "$ns" sh -c 'echo 1 >/proc/sys/net/ipv6/conf/all/disable_ipv6
+    echo 1 >/proc/sys/net/ipv6/conf/default/disable_ipv6
+    echo 0 >/proc/sys/net/ipv4/icmp_ratelimit'
+  ip link add "$veth" type veth peer name eth0 netns "$ns"
+  echo 1 >"/proc/sys/net/ipv6/conf/$veth/disable_ipv6"
+  ip link set "$veth" master "$bridge" up
+  ip -n "$ns" -batch - <<EOF
+addr add $(host_addr "$i")/24 brd + dev eth0
+link set eth0 up
+link set lo up
+EOF
+}
+
+# One node status request from this namespace, bounded in time; true when HOST<i> answers.
+answers() { # index
+  timeout 3 nmblookup -s "$client_conf" -A "$(host_addr "$1")" 2>/dev/null |
+    grep -q "^[[:space:]]*$(host_name "$1")[[:space:]]*<00>"
+}
+
+cmd_up() {
+  need_root
+  command -v nmbd >/dev/null || die "nmbd not found (Debian package samba)"
+  command -v nmblookup >/dev/null || die "nmblookup not found (Debian package samba-common-bin)"
+  take_lock nowait
+  if [[ -d $dir ]] || ip link show "$bridge" >/dev/null 2>&1 || [[ -n $(lab_namespaces) ]]; then
+    local prev_owner=
+    [[ -f $dir/owner ]] && prev_owner=$(<"$dir/owner")
+    if [[ -n $prev_owner && ! -e /proc/$prev_owner ]] || [[ ! -f $dir/hosts ]]; then
+      teardown # left by a process that is gone, or by an up that never finished
+    else
+      echo "lab.sh: lab $id is up (lab.sh down --id $id)" >&2
+      exit 3
+    fi
+  fi
+  trap 'echo "lab.sh: up failed, taking lab $id down" >&2; teardown' EXIT
+  trap 'exit 1' INT TERM
+  local started=$SECONDS
+  mkdir -p "$dir/client"
+  if [[ -n $owner ]]; then echo "$owner" >"$dir/owner"; fi
+  {
+    echo "[global]"
+    echo "  netbios name = NVXLAB$id"
+    echo "  workgroup = LABGROUP"
+    echo "  interfaces = $net.1/24"
+    write_local_settings "$dir/client"
+  } >"$client_conf"
+
+  ip link add "$bridge" type bridge
+  echo 1 >"/proc/sys/net/ipv6/conf/$bridge/disable_ipv6"
+  ip addr add "$net.1/24" brd + dev "$bridge"
+  ip link set "$bridge" up
+
+  local i d table=()
+  for ((i = 1; i <= total; i++)); do
+    local state=running
+    ((i > hosts)) && state=stopped
+    ((i > hosts + stopped)) && state=silent
+    table+=("$(printf '%s\t%s\t%s\t%s\t%s' "$(host_addr "$i")" "$(host_name "$i")" LABGROUP \
+      "$state" "$([[ $state == silent ]] && echo - || echo "$ns_prefix$i")")")
+    if [[ $state == silent ]]; then
+      ip neigh replace "$(host_addr "$i")" lladdr "$(printf '02:6e:76:%02x:%02x:%02x' \
+        $((id >> 8)) $((id & 255)) "$i")" dev "$bridge" nud permanent
+      continue
+    fi
+    make_namespace "$i"
+    [[ $state == running ]] || continue
+    d=$dir/h$i
+    mkdir -p "$d"
+    echo "$ns_prefix$i" >"$d/namespace"
+    write_host_conf "$i" "$d"
+    # nmbd in the foreground becomes its own session leader; ip netns exec replaces itself
+    # with it, so $! is the daemon's PID.
+    ip netns exec "$ns_prefix$i" nmbd --foreground -s "$d/smb.conf" \
+      </dev/null >>"$d/log/stdout" 2>&1 9>&- &
+    echo $! >"$d/nmbd.pid"
+  done
+
+  # Ready when every nmbd answers a node status request with its name.
+  local pending=() deadline=$((SECONDS + timeout_s))
+  for ((i = 1; i <= hosts; i++)); do pending+=("$i"); done
+  while ((${#pending[@]})); do
+    ((SECONDS < deadline)) || die "not ready after ${timeout_s}s: hosts ${pending[*]} (logs: $dir/h*/log)"
+    local left=()
+    for i in "${pending[@]}"; do
+      d=$dir/h$i
+      pid_in_ns "$(<"$d/nmbd.pid")" "$ns_prefix$i" ||
+        die "nmbd of $(host_name "$i") ended: $(tail -n 3 "$d/log/log.nmbd" "$d/log/stdout" 2>/dev/null)"
+      if compgen -G "$d/pid/*.pid" >/dev/null && answers "$i"; then continue; fi
+      left+=("$i")
+    done
+    pending=(${left[@]+"${left[@]}"})
+    if ((${#pending[@]})); then sleep 0.1; fi
+  done
+  printf '%s\n' "${table[@]}" >"$dir/hosts.tmp"
+  mv "$dir/hosts.tmp" "$dir/hosts"
+  trap - EXIT INT TERM
+  echo "lab $id up in $((SECONDS - started))s: $net.0/24 on $bridge, hosts in $dir/hosts" >&2
+  cat "$dir/hosts"
+}
+
+cmd_down() {
+  need_root
+  take_lock wait
+  teardown
+  echo "lab $id down" >&2
+}
+
+cmd_status() {
+  if [[ ! -f $dir/hosts ]]; then
+    echo "lab $id: not up" >&2
+    exit 1
+  fi
+  local addr name group state ns i
+  while IFS=$'\t' read -r addr name group state ns; do
+    if [[ $state == running ]]; then
+      i=${ns#"$ns_prefix"}
+      pid_in_ns "$(<"$dir/h$i/nmbd.pid")" "$ns" || state=dead
+    fi
+    printf '%s\t%s\t%s\t%s\t%s\n' "$addr" "$name" "$group" "$state" "$ns"
+  done <"$dir/hosts"
+}
+
+case $command in
+  up) cmd_up ;;
+  down) cmd_down ;;
+  status) cmd_status ;;
+  *) usage ;;
+esac
