@@ -1,0 +1,75 @@
+#include "info/help_viewer_window.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include "platform/help_viewer.h"
+#include "sockets/application.h"
+
+namespace {
+
+const QString kTitle = QStringLiteral("%1 ヘルプ");
+const QString kCannotOpen = QStringLiteral(
+    "<p>ヘルプ ファイル %1 を開けません。</p>"
+    "<p>ファイルがプログラムと同じフォルダにあり、読み取りできることを確認してください。</p>");
+
+class WindowHelpViewer final : public platform::HelpViewer {
+public:
+    int WinHelpA(QObject*, const char* helpFile, unsigned command, std::uintptr_t) override {
+        switch (command) {
+            case platform::HELP_CONTENTS:
+                if (window_ == nullptr) {
+                    window_ = new HelpViewerWindow;
+                }
+                window_->showContents(QString::fromLocal8Bit(helpFile != nullptr ? helpFile : ""));
+                window_->show();
+                window_->raise();
+                window_->activateWindow();
+                return 1;
+            case platform::HELP_QUIT:
+                if (window_ != nullptr) {
+                    window_->close();
+                }
+                return 1;
+            default:
+                return 0;
+        }
+    }
+
+private:
+    QPointer<HelpViewerWindow> window_;
+};
+
+}  // namespace
+
+HelpViewerWindow::HelpViewerWindow() : browser_(new QTextBrowser(this)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("helpViewer"));
+    setWindowTitle(kTitle.arg(norvex::kApplicationTitle));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/norvex.png")));
+    browser_->setObjectName(QStringLiteral("helpBrowser"));
+    browser_->setOpenExternalLinks(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(browser_);
+    resize(640, 560);
+}
+
+void HelpViewerWindow::showContents(const QString& helpFile) {
+    QFile file(helpFile);
+    if (!QFileInfo(helpFile).isFile() || !file.open(QIODevice::ReadOnly)) {
+        browser_->setHtml(kCannotOpen.arg(helpFile.toHtmlEscaped()));
+        return;
+    }
+    browser_->setSearchPaths({QFileInfo(helpFile).absolutePath()});
+    browser_->setHtml(QString::fromUtf8(file.readAll()));
+}
+
+template <>
+platform::HelpViewer& platform::defaultService<platform::HelpViewer>() {
+    static WindowHelpViewer viewer;
+    return viewer;
+}
