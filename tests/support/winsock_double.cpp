@@ -23,16 +23,21 @@ int WinsockDouble::fail(int code) {
     return platform::SOCKET_ERROR;
 }
 
-void WinsockDouble::injectNotification(QObject* window, SOCKET s, int errorCode) {
+void WinsockDouble::post(QObject* window, SOCKET s, unsigned message, long events, int errorCode) {
     const platform::SocketNotification notification{
-        s, static_cast<std::uint32_t>(platform::FD_READ) |
+        s, (static_cast<std::uint32_t>(events) & 0xFFFFu) |
                (static_cast<std::uint32_t>(errorCode & 0xFFFF) << 16)};
-    QCoreApplication::postEvent(
-        window, new platform::SocketNotificationEvent(platform::WM_LBUTTONUP, notification));
+    QCoreApplication::postEvent(window,
+                                new platform::SocketNotificationEvent(message, notification));
+}
+
+void WinsockDouble::injectNotification(QObject* window, SOCKET s, int errorCode) {
+    post(window, s, platform::WM_LBUTTONUP, platform::FD_READ, errorCode);
 }
 
 int WinsockDouble::WSAStartup(std::uint16_t versionRequested, platform::WSADATA* data) {
     ++calls.startup;
+    requestedVersion = versionRequested;
     if (!startup) {
         return real().WSAStartup(versionRequested, data);
     }
@@ -89,9 +94,9 @@ int WinsockDouble::recv(SOCKET s, char* buf, int len, int flags) {
 
 int WinsockDouble::WSAAsyncSelect(SOCKET s, QObject* window, unsigned message, long events) {
     ++calls.asyncSelect;
-    lastSelect = {s, window};
+    lastSelect = {s, window, message, events};
     if (selectPostsError) {
-        injectNotification(window, s, *selectPostsError);
+        post(window, s, message, events, *selectPostsError);
         return 0;
     }
     return real().WSAAsyncSelect(s, window, message, events);

@@ -37,15 +37,17 @@ namespace test_support {
 //                      with a record holding these address bytes; h_length is their count.
 //   gethostbynameFails names that are not in `hosts` fail with this code instead of
 //                      reaching the real lookup (WSAHOST_NOT_FOUND for "no such host").
-//   selectPostsError   WSAAsyncSelect watches nothing; it posts one read notification to
-//                      the window, carrying this error code, and returns 0.
+//   selectPostsError   WSAAsyncSelect watches nothing; it posts one notification to the
+//                      window (the message and events asked for, this error code) and
+//                      returns 0.
 //
 // A scripted failure sets the code that WSAGetLastError gives; any call that is passed on
 // clears it, so the real layer's own codes show again.
 //
-// `calls` counts every call, scripted or passed on; `lastSelect` is the socket and window
-// of the last WSAAsyncSelect. injectNotification() posts a read notification to a window
-// at any time, as the layer would (message WM_LBUTTONUP, error code in the high 16 bits).
+// `calls` counts every call, scripted or passed on; `requestedVersion` is what the last
+// WSAStartup asked for and `lastSelect` what the last WSAAsyncSelect asked for.
+// injectNotification() posts a read notification to a window at any time, as the layer would
+// (message WM_LBUTTONUP, error code in the high 16 bits).
 class WinsockDouble final : public platform::Winsock {
 public:
     struct Startup {
@@ -72,6 +74,8 @@ public:
     struct Select {
         platform::SOCKET socket = platform::INVALID_SOCKET;
         QObject* window = nullptr;
+        unsigned message = 0;
+        long events = 0;
     };
 
     WinsockDouble();
@@ -93,6 +97,7 @@ public:
     std::optional<int> selectPostsError;
 
     Calls calls;
+    std::uint16_t requestedVersion = 0;
     Select lastSelect;
 
     static void injectNotification(QObject* window, platform::SOCKET s, int errorCode);
@@ -115,6 +120,8 @@ public:
 private:
     platform::Winsock& real();
     int fail(int code);
+    static void post(QObject* window, platform::SOCKET s, unsigned message, long events,
+                     int errorCode);
 
     std::optional<int> lastError_;
     // The record of the last answered lookup and what it points to.
