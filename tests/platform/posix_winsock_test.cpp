@@ -303,6 +303,25 @@ TEST_F(WinsockTest, ClosingASocketDropsItsPostedNotification) {
     EXPECT_EQ(window.received.size(), 1u);
 }
 
+TEST_F(WinsockTest, HandlerMayReadAndCloseItsOwnSocket) {
+    UdpPeer peer;
+    const SOCKET s = connectedSocket(peer.port());
+    Window window;
+    std::string read;
+    // As the program's response handler does, inside the notification's delivery.
+    window.onNotification = [&](const SocketNotification& notification) {
+        read = receiveText(notification.wParam);
+        EXPECT_EQ(ws_->closesocket(notification.wParam), 0);
+    };
+    ASSERT_EQ(ws_->WSAAsyncSelect(s, &window, WM_LBUTTONUP, FD_READ), 0);
+    answer(peer, s, {"answer", "late"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.received.empty(); }));
+    EXPECT_EQ(read, "answer");
+    QTest::qWait(200);
+    EXPECT_EQ(window.received.size(), 1u);
+    EXPECT_EQ(ws_->closesocket(s), SOCKET_ERROR);
+}
+
 TEST_F(WinsockTest, WindowDestroyedWhileArmedGetsNothing) {
     UdpPeer peer;
     const SOCKET s = connectedSocket(peer.port());
