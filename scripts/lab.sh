@@ -130,6 +130,13 @@ pid_in_ns() { # pid ns
   [[ -e /proc/$1 && $(stat -L -c %i "/proc/$1/ns/net" 2>/dev/null) == "$inode" ]]
 }
 
+# A zombie has ended: it only waits for whoever adopted it to reap it.
+running() { # pid
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  [[ ${stat##*) } != Z* ]]
+}
+
 lab_namespaces() { ip netns list | awk '{print $1}' | grep -E "^${ns_prefix}[0-9]+$" || true; }
 
 # Ends every process in the lab's namespaces (the recorded nmbd PIDs and anything a crashed
@@ -149,15 +156,19 @@ teardown() {
   fi
   if ((${#pids[@]})); then
     kill -TERM "${pids[@]}" 2>/dev/null || true
+    # nmbd takes about 1.7 s to go after SIGTERM; one that hangs gets SIGKILL.
     deadline=$((SECONDS + 5))
-    while ((SECONDS < deadline)); do
+    while ((${#pids[@]})); do
       local alive=()
-      for pid in "${pids[@]}"; do if [[ -e /proc/$pid ]]; then alive+=("$pid"); fi; done
-      ((${#alive[@]})) || break
-      pids=("${alive[@]}")
+      for pid in "${pids[@]}"; do if running "$pid"; then alive+=("$pid"); fi; done
+      pids=(${alive[@]+"${alive[@]}"})
+      if ((${#pids[@]} == 0)); then break; fi
+      if ((SECONDS >= deadline)); then
+        kill -KILL "${pids[@]}" 2>/dev/null || true
+        break
+      fi
       sleep 0.05
     done
-    for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
   fi
   for ns in $(lab_namespaces); do ip netns del "$ns" 2>/dev/null || true; done
   # A veth pair is made with its peer inside the namespace, so it went with it.
@@ -205,6 +216,11 @@ cmd_up() {
   command -v nmbd >/dev/null || die "nmbd not found (Debian package samba)"
   command -v nmblookup >/dev/null || die "nmblookup not found (Debian package samba-common-bin)"
   take_lock nowait
+  if [[ ! -d $dir ]] && ! ip link show "$bridge" >/dev/null 2>&1 &&
+    [[ -n $(ip -o -4 addr show to "$net.0/24")$(ip -4 route show exact "$net.0/24") ]]; then
+    echo "lab.sh: $net.0/24 is taken on this machine; choose another id" >&2
+    exit 3
+  fi
   if [[ -d $dir ]] || ip link show "$bridge" >/dev/null 2>&1 || [[ -n $(lab_namespaces) ]]; then
     local prev_owner=
     [[ -f $dir/owner ]] && prev_owner=$(<"$dir/owner")
