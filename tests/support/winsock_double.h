@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -34,7 +33,8 @@ namespace test_support {
 //                      WSAECONNRESET} is a failed receive, {0, 0} an empty datagram.
 //   localHostName      gethostname writes this name (WSAEFAULT when it does not fit).
 //   hosts              gethostbyname answers these names (the bytes the program passes)
-//                      with a record holding these address bytes; h_length is their count.
+//                      with a record holding these address bytes; h_length is their count,
+//                      and no bytes give a record that lists no address.
 //   gethostbynameFails names that are not in `hosts` fail with this code instead of
 //                      reaching the real lookup (WSAHOST_NOT_FOUND for "no such host").
 //   selectPostsError   WSAAsyncSelect watches nothing; it posts one notification to the
