@@ -18,6 +18,8 @@ inline constexpr std::uint16_t kFlagRecursionDesired = 0x0100;
 inline constexpr std::uint16_t kFlagRecursionAvailable = 0x0080;
 inline constexpr std::uint16_t kFlagBroadcast = 0x0010;
 inline constexpr std::uint16_t kRcodeMask = 0x000F;
+inline constexpr int kOpcodeShift = 11;
+inline constexpr std::uint8_t kOpcodeQuery = 0;
 
 inline constexpr std::uint16_t kTypeNbstat = 0x0021;
 inline constexpr std::uint16_t kClassIn = 0x0001;
@@ -33,6 +35,10 @@ inline constexpr int kEntrySize = 18;
 inline constexpr int kNameBytes = 15;
 inline constexpr int kMacSize = 6;
 inline constexpr int kStatisticsSize = 46;
+// After RR_NAME: RR_TYPE, RR_CLASS, TTL, RDLENGTH.
+inline constexpr int kRecordFixedSize = 10;
+// A label length byte with both top bits set starts a two-byte label string pointer.
+inline constexpr std::uint8_t kLabelPointerBits = 0xC0;
 
 // First byte of NAME_FLAGS.
 inline constexpr std::uint8_t kGroupBit = 0x80;
@@ -41,5 +47,6 @@ inline constexpr std::uint8_t kDeregisteringBit = 0x10;
 inline constexpr std::uint8_t kConflictBit = 0x08;
 inline constexpr std::uint8_t kActiveBit = 0x04;
 inline constexpr std::uint8_t kPermanentBit = 0x02;
+inline constexpr int kOwnerNodeTypeShift = 5;
 
 }  // namespace nbns

@@ -1,0 +1,244 @@
+#include "cli/target_list.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTextStream>
+
+namespace cli {
+
+namespace {
+
+// A single range may cover at most a /8; beyond that a typing slip would mean a scan of
+// days.
+constexpr std::uint64_t kMaxRangeSize = std::uint64_t{1} << 24;
+
+// Four decimal octets 0..255 without leading zeros: "010" means 8 to some tools and 10 to
+// others, so it is refused rather than guessed.
+std::optional<std::uint32_t> parseDotted(const QString& text, QString* fault) {
+    const QStringList parts = text.split(u'.');
+    if (parts.size() != 4) {
+        return std::nullopt;
+    }
+    std::uint32_t address = 0;
+    for (const QString& part : parts) {
+        if (part.isEmpty() || part.size() > 3 ||
+            !std::all_of(part.begin(), part.end(),
+                         [](QChar c) { return c.isDigit() && c.unicode() < 0x80; })) {
+            return std::nullopt;
+        }
+        if (part.size() > 1 && part.startsWith(u'0')) {
+            *fault = QStringLiteral("octet with a leading zero");
+            return std::nullopt;
+        }
+        const uint value = part.toUInt();
+        if (value > 255) {
+            *fault = QStringLiteral("octet above 255");
+            return std::nullopt;
+        }
+        address = (address << 8) | value;
+    }
+    return address;
+}
+
+// RFC 1123 host name: labels of letters, digits and inner hyphens, not all digits at the
+// top (that would be a mistyped address).
+bool isHostName(const QString& text) {
+    static const QRegularExpression label(
+        QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
+    QString name = text.endsWith(u'.') ? text.chopped(1) : text;
+    if (name.isEmpty() || name.size() > 253) {
+        return false;
+    }
+    const QStringList labels = name.split(u'.');
+    for (const QString& part : labels) {
+        if (!label.match(part).hasMatch()) {
+            return false;
+        }
+    }
+    bool digitsOnly = false;
+    labels.last().toUInt(&digitsOnly);
+    return !digitsOnly;
+}
+
+QString problem(const QString& word, const QString& what) {
+    return QStringLiteral("'%1': %2").arg(word, what);
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> resolveWithSystem(const QString& name) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(name.toLocal8Bit().constData(), nullptr, &hints, &found) != 0) {
+        return std::nullopt;
+    }
+    std::optional<std::uint32_t> address;
+    if (found != nullptr && found->ai_family == AF_INET) {
+        address = ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
+    }
+    freeaddrinfo(found);
+    return address;
+}
+
+QString addressText(std::uint32_t address) {
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(address >> 24)
+        .arg((address >> 16) & 0xFF)
+        .arg((address >> 8) & 0xFF)
+        .arg(address & 0xFF);
+}
+
+TargetList::TargetList(HostResolver resolver) : resolver_(std::move(resolver)) {}
+
+QString TargetList::add(const QString& word) {
+    QString fault;
+    if (const qsizetype slash = word.indexOf(u'/'); slash >= 0) {
+        const auto base = parseDotted(word.left(slash), &fault);
+        if (!base) {
+            return problem(word,
+                           fault.isEmpty()
+                               ? QStringLiteral("CIDR block needs a dotted address before '/'")
+                               : fault);
+        }
+        const QString lengthText = word.mid(slash + 1);
+        bool ok = false;
+        const uint length = lengthText.toUInt(&ok);
+        if (!ok || lengthText.startsWith(u'+') || length < 8 || length > 32) {
+            return problem(word, QStringLiteral("prefix length must be 8 to 32"));
+        }
+        // Host bits given are ignored: 192.0.2.77/24 is the block 192.0.2.0/24.
+        const std::uint32_t mask = length == 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> length);
+        addRange({*base & mask, (*base & mask) | ~mask});
+        return {};
+    }
+    if (const qsizetype dash = word.indexOf(u'-');
+        dash >= 0 && parseDotted(word.left(dash), &fault)) {
+        const std::uint32_t first = *parseDotted(word.left(dash), &fault);
+        const QString endText = word.mid(dash + 1);
+        std::optional<std::uint32_t> last = parseDotted(endText, &fault);
+        if (!last && fault.isEmpty() && !endText.contains(u'.')) {
+            // "192.0.2.1-40": the end replaces the last octet.
+            const auto octet = parseDotted(QStringLiteral("0.0.0.") + endText, &fault);
+            if (octet) {
+                last = (first & 0xFFFFFF00u) | *octet;
+            }
+        }
+        if (!last) {
+            return problem(word,
+                           fault.isEmpty()
+                               ? QStringLiteral("range end must be an octet or a dotted address")
+                               : fault);
+        }
+        if (*last < first) {
+            return problem(word, QStringLiteral("range end lies before its start"));
+        }
+        if (AddressRange{first, *last}.size() > kMaxRangeSize) {
+            return problem(word, QStringLiteral("range larger than a /8"));
+        }
+        addRange({first, *last});
+        return {};
+    }
+    if (const auto address = parseDotted(word, &fault)) {
+        addRange({*address, *address});
+        return {};
+    }
+    // Digits, dots and dashes only: a mistyped address or range, never a name to look up.
+    static const QRegularExpression numeric(QStringLiteral("^[0-9.-]+$"));
+    if (numeric.match(word).hasMatch()) {
+        return problem(word,
+                       fault.isEmpty() ? QStringLiteral("not a dotted address or range") : fault);
+    }
+    if (!isHostName(word)) {
+        return problem(word, QStringLiteral("not an address, CIDR block, range or host name"));
+    }
+    const auto address = resolver_(word);
+    if (!address) {
+        return problem(word, QStringLiteral("host name has no IPv4 address"));
+    }
+    addRange({*address, *address});
+    return {};
+}
+
+QString TargetList::addFile(const QString& path) {
+    QFile file;
+    const bool opened = path == u"-" ? file.open(stdin, QIODevice::ReadOnly)
+                                     : (file.setFileName(path), file.open(QIODevice::ReadOnly));
+    if (!opened) {
+        return QStringLiteral("%1: %2").arg(path, file.errorString());
+    }
+    static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
+    QTextStream in(&file);
+    QString line;
+    for (int number = 1; in.readLineInto(&line); ++number) {
+        line = line.section(u'#', 0, 0);
+        for (const QString& word : line.split(separators, Qt::SkipEmptyParts)) {
+            if (const QString fault = add(word); !fault.isEmpty()) {
+                return QStringLiteral("%1:%2: %3").arg(path).arg(number).arg(fault);
+            }
+        }
+    }
+    return {};
+}
+
+std::vector<std::uint32_t> TargetList::addresses() const {
+    std::vector<std::uint32_t> all;
+    all.reserve(static_cast<std::size_t>(size_));
+    for (const AddressRange& range : ranges_) {
+        for (std::uint64_t a = range.first; a <= range.last; ++a) {
+            all.push_back(static_cast<std::uint32_t>(a));
+        }
+    }
+    return all;
+}
+
+void TargetList::addRange(AddressRange range) {
+    // Append the parts not yet covered, in address order.
+    std::uint64_t next = range.first;
+    auto it = covered_.upper_bound(range.first);
+    if (it != covered_.begin() && std::prev(it)->second >= range.first) {
+        next = std::uint64_t{std::prev(it)->second} + 1;
+    }
+    while (next <= range.last) {
+        const std::uint64_t gapEnd = it == covered_.end()
+                                         ? range.last
+                                         : std::min<std::uint64_t>(range.last, it->first - 1ull);
+        if (gapEnd >= next) {
+            const AddressRange piece{static_cast<std::uint32_t>(next),
+                                     static_cast<std::uint32_t>(gapEnd)};
+            if (!ranges_.empty() && std::uint64_t{ranges_.back().last} + 1 == piece.first) {
+                ranges_.back().last = piece.last;
+            } else {
+                ranges_.push_back(piece);
+            }
+            size_ += piece.size();
+        }
+        if (it == covered_.end()) {
+            break;
+        }
+        next = std::uint64_t{it->second} + 1;
+        ++it;
+    }
+    // Merge the range into the coverage, with every interval it touches or adjoins.
+    std::uint32_t first = range.first;
+    std::uint32_t last = range.last;
+    auto from = covered_.upper_bound(first);
+    if (from != covered_.begin() && std::uint64_t{std::prev(from)->second} + 1 >= first) {
+        --from;
+    }
+    auto to = from;
+    while (to != covered_.end() && to->first <= std::uint64_t{last} + 1) {
+        first = std::min(first, to->first);
+        last = std::max(last, to->second);
+        ++to;
+    }
+    covered_.erase(from, to);
+    covered_.emplace(first, last);
+}
+
+}  // namespace cli
