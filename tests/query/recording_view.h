@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 #include <vector>
 
@@ -42,8 +43,12 @@ public:
     void startQueryTimer(int intervalMs) override {
         timerRunning = true;
         timerInterval = intervalMs;
+        timer_.start(intervalMs);
     }
-    void stopQueryTimer() override { timerRunning = false; }
+    void stopQueryTimer() override {
+        timerRunning = false;
+        timer_.stop();
+    }
     void setStatusMessage(const QString& text) override {
         statusHistory << text;
         if (onStatus) {
@@ -58,6 +63,10 @@ public:
     QObject* notificationWindow() override { return this; }
     void closeWindow() override { ++closeRequests; }
 
+    RecordingView() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { controller->Timer(); });
+    }
+
 protected:
     bool event(QEvent* e) override {
         if (e->type() != platform::SocketNotificationEvent::eventType()) {
@@ -68,6 +77,9 @@ protected:
                                     static_cast<float>(n.error() * 15));
         return true;
     }
+
+private:
+    QTimer timer_;
 };
 
 }  // namespace test_support
