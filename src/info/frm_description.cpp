@@ -57,9 +57,9 @@ void fitTextToLabel(QLabel* label) {
 }  // namespace
 
 frmDescription::frmDescription(QWidget* mainWindow) : mainWindow_(mainWindow) {
-    // No owner: the window has its own task-bar button and stays when the main window
-    // is minimized (the main window hides it then).
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    // An ordinary window, not a dialog: a dialog without owner would still be made transient
+    // for the application by the X11 window system, and lose its task-bar button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("frmDescription"));

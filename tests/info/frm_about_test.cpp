@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <ostream>
 
 #include "shell/window_placement.h"
 #include "sockets/application.h"
@@ -105,6 +106,10 @@ struct KeyCase {
     const char* name;
     Qt::Key key;
 };
+
+void PrintTo(const KeyCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class AboutBoxKeys : public AboutBox, public ::testing::WithParamInterface<KeyCase> {};
 

@@ -90,6 +90,7 @@ TEST_F(DescriptionWindow, LoadsCaptionTextsAndControls) {
     EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
     EXPECT_EQ(window->parentWidget(), nullptr) << "no owner: a task-bar button of its own";
+    EXPECT_EQ(window->windowType(), Qt::Window) << "not a dialog, which would be transient";
     EXPECT_TRUE(window->testAttribute(Qt::WA_DeleteOnClose));
     delete window;
 }

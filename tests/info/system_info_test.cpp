@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <ostream>
 
 #include "support/fixed_memory_status.h"
 #include "support/recording_message_boxes.h"
@@ -36,6 +37,10 @@ struct ReadCase {
     bool expectedResult;
     QString expectedText;
 };
+
+void PrintTo(const ReadCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 const ReadCase kReadCases[] = {
     {"TextLosesItsTerminatingNul",
@@ -254,6 +259,10 @@ struct MemoryCase {
     std::uint64_t totalBytes;
     const char* expected;
 };
+
+void PrintTo(const MemoryCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 const MemoryCase kMemoryCases[] = {
     {"HalfAGigabyteMachine", 536'330'240, "523,760"},

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 using placement::besideMainWindow;
@@ -18,6 +20,10 @@ struct Case {
     Point expectedMain;
     Point expectedReference;
 };
+
+void PrintTo(const Case& row, std::ostream* out) {
+    *out << row.name;
+}
 
 // Screen 19200 x 14400 twips (1280 x 960 pixels); main window 5550 wide, reference
 // window 7560 x 7500.
