@@ -92,7 +92,6 @@ QString ScanEngine::open() {
     const int buffer = 4 << 20;
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
     if (options_.sourcePort) {
-        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         const sockaddr_in local = endpoint(INADDR_ANY, *options_.sourcePort);
         if (::bind(fd_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
             return errnoText("bind to the source port", errno);
@@ -244,11 +243,26 @@ void ScanEngine::readReplies() {
         }
         ++counters_.received;
         const std::uint32_t address = ntohl(from.sin_addr.s_addr);
+        const std::span<const std::uint8_t> datagram(buffer.data(), static_cast<std::size_t>(n));
+        if (n < 2 || ntohs(from.sin_port) != options_.port) {
+            ++counters_.foreign;
+            continue;
+        }
+        const auto id = static_cast<std::uint16_t>((datagram[0] << 8) | datagram[1]);
         const auto found = seqOf_.find(address);
         Slot* slot = found == seqOf_.end() ? nullptr : slotOf(found->second);
-        const std::span<const std::uint8_t> datagram(buffer.data(), static_cast<std::size_t>(n));
-        if (slot == nullptr || ntohs(from.sin_port) != options_.port || n < 2 ||
-            ((datagram[0] << 8) | datagram[1]) != slot->result.transactionId) {
+        if (slot == nullptr) {
+            const auto earlier = finished_.find(address);
+            if (earlier == finished_.end() || earlier->second.transactionId != id) {
+                ++counters_.foreign;
+            } else if (earlier->second.answered) {
+                ++counters_.duplicates;
+            } else {
+                ++counters_.late;
+            }
+            continue;
+        }
+        if (id != slot->result.transactionId) {
             ++counters_.foreign;
             continue;
         }
@@ -323,8 +337,15 @@ void ScanEngine::readErrors() {
 
 void ScanEngine::deliver(const ResultSink& onResult) {
     while (!slots_.empty() && slots_.front().decided) {
-        onResult(slots_.front().result);
-        seqOf_.erase(slots_.front().result.address);
+        const HostResult& result = slots_.front().result;
+        onResult(result);
+        seqOf_.erase(result.address);
+        finished_[result.address] = {result.transactionId, result.outcome != Outcome::NoReply};
+        finishedOrder_.push_back(result.address);
+        if (finishedOrder_.size() > options_.window) {
+            finished_.erase(finishedOrder_.front());
+            finishedOrder_.pop_front();
+        }
         slots_.pop_front();
         ++firstSeq_;
     }

@@ -28,7 +28,7 @@ struct ScanOptions {
     int timeoutMs = 1000;              // per request
     int retries = 1;                   // requests after the first
     double rate = 0;                   // requests per second; 0 for no limit
-    std::optional<std::uint16_t> sourcePort;
+    std::optional<std::uint16_t> sourcePort{};
     std::size_t window = 4096;  // hosts under way at once
 };
 
@@ -104,6 +104,14 @@ private:
     std::deque<Slot> slots_;  // seq firstSeq_ first
     std::uint64_t firstSeq_ = 0;
     std::unordered_map<std::uint32_t, std::uint64_t> seqOf_;
+    // Hosts already delivered, the latest `window` of them, to tell a late or repeated
+    // answer from a foreign datagram.
+    struct Finished {
+        std::uint16_t transactionId;
+        bool answered;
+    };
+    std::unordered_map<std::uint32_t, Finished> finished_;
+    std::deque<std::uint32_t> finishedOrder_;
     std::deque<std::uint64_t> retries_;
     std::deque<Expiry> expiries_;  // in time order: every request waits equally long
     Clock::time_point nextSendAt_;

@@ -1,0 +1,159 @@
+// The norvex-cli executable as a script sees it: exit status, standard output and
+// standard error, against responders on loopback.
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include "scripted_responders.h"
+
+namespace {
+
+using cli_test::loopback;
+using cli_test::Script;
+
+struct CliRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+CliRun runCli(const QStringList& arguments, const QByteArray& input = {}) {
+    QProcess process;
+    process.start(QStringLiteral(NORVEX_CLI_PATH), arguments);
+    EXPECT_TRUE(process.waitForStarted(5000));
+    process.write(input);
+    process.closeWriteChannel();
+    EXPECT_TRUE(process.waitForFinished(30000));
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+struct UsageCase {
+    const char* label;
+    QStringList arguments;
+    const char* message;
+    QByteArray input = {};
+};
+
+class UsageTest : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageTest, ExitsWithTwoAndSaysWhy) {
+    const CliRun run = runCli(GetParam().arguments, GetParam().input);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_TRUE(run.err.contains(QLatin1StringView(GetParam().message))) << run.err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsageTest,
+    ::testing::Values(
+        UsageCase{"NoTargets", {}, "no targets given"},
+        UsageCase{"BadTarget", {"192.0.2.300"}, "'192.0.2.300': octet above 255"},
+        UsageCase{"UnknownOption", {"--colour", "127.0.0.1"}, "Unknown option 'colour'"},
+        UsageCase{"TimeoutZero", {"-t", "0", "127.0.0.1"}, "--timeout must be 1 to 60000"},
+        UsageCase{"RetriesNotNumber", {"-r", "x", "127.0.0.1"}, "--retries must be 0 to 10"},
+        UsageCase{"RateZero", {"--rate", "0", "127.0.0.1"}, "--rate must be 1 to 1000000"},
+        UsageCase{"TwoFormats", {"--json", "--csv", "127.0.0.1"}, "choose one of"},
+        UsageCase{"MissingFile", {"-f", "/nonexistent/list"}, "/nonexistent/list: "},
+        UsageCase{"BadLineOnStdin", {"-f", "-"}, "-:2: 'nosuch_host'", "127.0.0.1\nnosuch_host\n"}),
+    [](const auto& row) { return std::string(row.param.label); });
+
+TEST(CliProcess, HelpListsEveryOptionWithExamples) {
+    const CliRun run = runCli({QStringLiteral("--help")});
+    EXPECT_EQ(run.exitCode, 0);
+    for (const char* option :
+         {"--file", "--timeout", "--retries", "--rate", "--source-port", "--port", "--summary",
+          "--json", "--csv", "--quiet", "--version", "Examples:", "Exit status"}) {
+        EXPECT_TRUE(run.out.contains(QLatin1StringView(option))) << option;
+    }
+}
+
+TEST(CliProcess, VersionComesFromTheProgram) {
+    const CliRun run = runCli({QStringLiteral("--version")});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, QStringLiteral("norvex-cli 1.4.0\n"));
+}
+
+TEST(CliProcess, JsonLinesForEveryHostAndExitOneWhenSomeFail) {
+    const std::map<std::uint32_t, Script> scripts = {{loopback(71), Script::Answer},
+                                                     {loopback(72), Script::Refuse},
+                                                     {loopback(73), Script::Silent}};
+    const cli_test::ScriptedResponders peers(scripts);
+    const CliRun run = runCli({"--json", "-t", "200", "-r", "0", "--port",
+                               QString::number(peers.port()), "127.0.0.71-73"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.isEmpty()) << "no progress line without a terminal";
+    const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    QJsonParseError error{};
+    const QJsonObject answered = QJsonDocument::fromJson(lines[0].toUtf8(), &error).object();
+    EXPECT_EQ(error.error, QJsonParseError::NoError);
+    EXPECT_EQ(answered[u"address"].toString(), QStringLiteral("127.0.0.71"));
+    EXPECT_EQ(answered[u"outcome"].toString(), QStringLiteral("answered"));
+    EXPECT_EQ(answered[u"computer_name"].toString(), QStringLiteral("H71"));
+    EXPECT_EQ(answered[u"workgroup"].toString(), QStringLiteral("LAB"));
+    EXPECT_TRUE(answered[u"mac"].isNull());
+    EXPECT_EQ(answered[u"header"][u"authoritative"].toBool(), true);
+    EXPECT_EQ(answered[u"record"][u"num_names"].toInt(), 2);
+    EXPECT_EQ(answered[u"statistics"][u"session_data_packet_size"].toInt(-1), 0);
+    const QJsonArray names = answered[u"names"].toArray();
+    ASSERT_EQ(names.size(), 2);
+    EXPECT_EQ(names[0][u"name"].toString(), QStringLiteral("H71"));
+    EXPECT_EQ(names[0][u"suffix_text"].toString(), QStringLiteral("<00>"));
+    EXPECT_EQ(names[1][u"type"].toString(), QStringLiteral("GROUP"));
+    EXPECT_EQ(names[1][u"node_type"].toString(), QStringLiteral("B"));
+    const QJsonObject refused = QJsonDocument::fromJson(lines[1].toUtf8()).object();
+    EXPECT_EQ(refused[u"outcome"].toString(), QStringLiteral("refused"));
+    EXPECT_TRUE(refused[u"names"].toArray().isEmpty());
+    EXPECT_EQ(QJsonDocument::fromJson(lines[2].toUtf8()).object()[u"outcome"].toString(),
+              QStringLiteral("no_reply"));
+}
+
+TEST(CliProcess, AllAnsweredExitsZeroInEveryFormat) {
+    const std::map<std::uint32_t, Script> scripts = {{loopback(81), Script::Answer},
+                                                     {loopback(82), Script::Answer}};
+    const cli_test::ScriptedResponders peers(scripts);
+    const QStringList common{"--port", QString::number(peers.port()), "-f", "-"};
+    const QByteArray list = "127.0.0.81\n127.0.0.82 127.0.0.81\n";
+
+    const CliRun summary = runCli(common + QStringList{"--summary"}, list);
+    EXPECT_EQ(summary.exitCode, 0);
+    EXPECT_EQ(
+        summary.out,
+        QStringLiteral("127.0.0.81      H81              LAB              -                -\n"
+                       "127.0.0.82      H82              LAB              -                -\n"));
+
+    const CliRun csv = runCli(common + QStringList{"--csv"}, list);
+    EXPECT_EQ(csv.exitCode, 0);
+    const QStringList rows = csv.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("address,outcome,computer_name,workgroup")));
+    EXPECT_EQ(rows[2],
+              QStringLiteral(
+                  "127.0.0.81,answered,H81,LAB,,,LAB,<00>,GROUP,Registered,B,0x8400,ドメイン名"));
+
+    const CliRun table = runCli(common, list);
+    EXPECT_EQ(table.exitCode, 0);
+    EXPECT_TRUE(table.out.contains(QStringLiteral("127.0.0.82  answered\n")));
+    EXPECT_TRUE(table.out.contains(QStringLiteral(
+        "  H82             <00>  UNIQUE  Registered      B     ワークステーション・サービス\n")))
+        << table.out.toStdString();
+}
+
+TEST(CliProcess, BusySourcePortCannotScan) {
+    const std::map<std::uint32_t, Script> scripts = {{loopback(91), Script::Answer}};
+    const cli_test::ScriptedResponders peers(scripts);
+    // The responders' own port on 0.0.0.0 is free, but not on 127.0.0.91; binding the
+    // wildcard address to a port a responder holds on one address is refused.
+    const CliRun run = runCli({"--source-port", QString::number(peers.port()), "--port",
+                               QString::number(peers.port()), "127.0.0.91"});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("cannot scan: bind to the source port")))
+        << run.err.toStdString();
+}
+
+}  // namespace

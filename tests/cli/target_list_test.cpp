@@ -1,0 +1,197 @@
+#include "cli/target_list.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryFile>
+
+namespace {
+
+using cli::AddressRange;
+using cli::TargetList;
+
+constexpr std::uint32_t ip(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    return (a << 24) | (b << 16) | (c << 8) | d;
+}
+
+// Names the tests know; nothing goes to a real resolver.
+std::optional<std::uint32_t> fakeResolver(const QString& name) {
+    if (name == u"fileserver" || name == u"fileserver.lab.example.") {
+        return ip(192, 0, 2, 7);
+    }
+    if (name == u"printer-2") {
+        return ip(192, 0, 2, 1);
+    }
+    return std::nullopt;
+}
+
+struct ParseCase {
+    const char* label;
+    std::vector<const char*> words;
+    std::vector<AddressRange> ranges;  // expected when there is no error
+    const char* error;                 // expected message, "" for none
+};
+
+class TargetListTest : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(TargetListTest, Parses) {
+    const ParseCase& c = GetParam();
+    TargetList targets(fakeResolver);
+    QString error;
+    for (const char* word : c.words) {
+        error = targets.add(QString::fromUtf8(word));
+        if (!error.isEmpty()) {
+            break;
+        }
+    }
+    EXPECT_EQ(error.toStdString(), c.error);
+    if (*c.error == '\0') {
+        EXPECT_EQ(targets.ranges(), c.ranges);
+        std::uint64_t size = 0;
+        for (const AddressRange& range : c.ranges) {
+            size += range.size();
+        }
+        EXPECT_EQ(targets.size(), size);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Valid, TargetListTest,
+    ::testing::Values(
+        ParseCase{"Dotted", {"192.0.2.10"}, {{ip(192, 0, 2, 10), ip(192, 0, 2, 10)}}, ""},
+        ParseCase{"ZeroAndBroadcastAreAddresses",
+                  {"0.0.0.0", "255.255.255.255"},
+                  {{0, 0}, {0xFFFFFFFF, 0xFFFFFFFF}},
+                  ""},
+        ParseCase{"Cidr24", {"192.0.2.0/24"}, {{ip(192, 0, 2, 0), ip(192, 0, 2, 255)}}, ""},
+        ParseCase{
+            "CidrHostBitsIgnored", {"192.0.2.77/30"}, {{ip(192, 0, 2, 76), ip(192, 0, 2, 79)}}, ""},
+        ParseCase{"Cidr32", {"192.0.2.5/32"}, {{ip(192, 0, 2, 5), ip(192, 0, 2, 5)}}, ""},
+        ParseCase{"Cidr8", {"10.1.2.3/8"}, {{ip(10, 0, 0, 0), ip(10, 255, 255, 255)}}, ""},
+        ParseCase{"CidrTopOfSpace", {"255.0.0.0/8"}, {{ip(255, 0, 0, 0), 0xFFFFFFFF}}, ""},
+        ParseCase{"RangeLastOctet", {"192.0.2.1-40"}, {{ip(192, 0, 2, 1), ip(192, 0, 2, 40)}}, ""},
+        ParseCase{"RangeAcrossOctets",
+                  {"192.0.2.250-192.0.3.10"},
+                  {{ip(192, 0, 2, 250), ip(192, 0, 3, 10)}},
+                  ""},
+        ParseCase{"RangeOfOne", {"192.0.2.9-9"}, {{ip(192, 0, 2, 9), ip(192, 0, 2, 9)}}, ""},
+        ParseCase{"HostName", {"fileserver"}, {{ip(192, 0, 2, 7), ip(192, 0, 2, 7)}}, ""},
+        ParseCase{"HostNameWithDashAndFqdn",
+                  {"printer-2", "fileserver.lab.example."},
+                  {{ip(192, 0, 2, 1), ip(192, 0, 2, 1)}, {ip(192, 0, 2, 7), ip(192, 0, 2, 7)}},
+                  ""},
+        ParseCase{"DuplicatesOnceInFirstSeenOrder",
+                  {"192.0.2.9", "192.0.2.1-10", "fileserver", "192.0.2.9"},
+                  {{ip(192, 0, 2, 9), ip(192, 0, 2, 9)},
+                   {ip(192, 0, 2, 1), ip(192, 0, 2, 8)},
+                   {ip(192, 0, 2, 10), ip(192, 0, 2, 10)}},
+                  ""},
+        ParseCase{"OverlapTakesOnlyTheNew",
+                  {"192.0.2.0/30", "192.0.2.2-6", "192.0.2.0/29"},
+                  {{ip(192, 0, 2, 0), ip(192, 0, 2, 7)}},
+                  ""},
+        ParseCase{"OverlapAfterOthers",
+                  {"192.0.2.0/30", "192.0.2.9", "192.0.2.2-6"},
+                  {{ip(192, 0, 2, 0), ip(192, 0, 2, 3)},
+                   {ip(192, 0, 2, 9), ip(192, 0, 2, 9)},
+                   {ip(192, 0, 2, 4), ip(192, 0, 2, 6)}},
+                  ""},
+        ParseCase{"HolesFilledLater",
+                  {"192.0.2.1", "192.0.2.3", "192.0.2.5", "192.0.2.0/29"},
+                  {{ip(192, 0, 2, 1), ip(192, 0, 2, 1)},
+                   {ip(192, 0, 2, 3), ip(192, 0, 2, 3)},
+                   {ip(192, 0, 2, 5), ip(192, 0, 2, 5)},
+                   {ip(192, 0, 2, 0), ip(192, 0, 2, 0)},
+                   {ip(192, 0, 2, 2), ip(192, 0, 2, 2)},
+                   {ip(192, 0, 2, 4), ip(192, 0, 2, 4)},
+                   {ip(192, 0, 2, 6), ip(192, 0, 2, 7)}},
+                  ""}),
+    [](const auto& row) { return std::string(row.param.label); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Invalid, TargetListTest,
+    ::testing::Values(
+        ParseCase{"OctetTooLarge", {"192.0.2.256"}, {}, "'192.0.2.256': octet above 255"},
+        ParseCase{"LeadingZero", {"192.0.2.010"}, {}, "'192.0.2.010': octet with a leading zero"},
+        ParseCase{"ThreeOctets", {"192.0.2"}, {}, "'192.0.2': not a dotted address or range"},
+        ParseCase{"EmptyOctet", {"192..2.1"}, {}, "'192..2.1': not a dotted address or range"},
+        ParseCase{
+            "PrefixTooShort", {"10.0.0.0/7"}, {}, "'10.0.0.0/7': prefix length must be 8 to 32"},
+        ParseCase{
+            "PrefixTooLong", {"10.0.0.0/33"}, {}, "'10.0.0.0/33': prefix length must be 8 to 32"},
+        ParseCase{"PrefixMissing", {"10.0.0.0/"}, {}, "'10.0.0.0/': prefix length must be 8 to 32"},
+        ParseCase{
+            "PrefixSigned", {"10.0.0.0/+8"}, {}, "'10.0.0.0/+8': prefix length must be 8 to 32"},
+        ParseCase{"CidrOfName",
+                  {"fileserver/24"},
+                  {},
+                  "'fileserver/24': CIDR block needs a dotted address before '/'"},
+        ParseCase{"RangeBackwards",
+                  {"192.0.2.40-1"},
+                  {},
+                  "'192.0.2.40-1': range end lies before its start"},
+        ParseCase{
+            "RangeEndOctetTooLarge", {"192.0.2.1-300"}, {}, "'192.0.2.1-300': octet above 255"},
+        ParseCase{"RangeEndEmpty",
+                  {"192.0.2.1-"},
+                  {},
+                  "'192.0.2.1-': range end must be an octet or a dotted address"},
+        ParseCase{"RangeBeyondSlash8",
+                  {"10.0.0.0-11.0.0.0"},
+                  {},
+                  "'10.0.0.0-11.0.0.0': range larger than a /8"},
+        ParseCase{"UnknownHost", {"nosuchhost"}, {}, "'nosuchhost': host name has no IPv4 address"},
+        ParseCase{"BadHostCharacters",
+                  {"file_server"},
+                  {},
+                  "'file_server': not an address, CIDR block, range or host name"},
+        ParseCase{"NumericTopLabel",
+                  {"host.123"},
+                  {},
+                  "'host.123': not an address, CIDR block, range or host name"},
+        ParseCase{"Empty", {""}, {}, "'': not an address, CIDR block, range or host name"},
+        ParseCase{"FullWidthDigits",
+                  {"１９２.0.2.1"},
+                  {},
+                  "'１９２.0.2.1': not an address, CIDR block, range or host name"}),
+    [](const auto& row) { return std::string(row.param.label); });
+
+TEST(TargetListFile, ReadsWordsCommentsAndReportsLine) {
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    file.write("# lab hosts\n192.0.2.1, 192.0.2.2\n\n  fileserver   # by name\n192.0.2.1-3\n");
+    file.flush();
+    TargetList targets(fakeResolver);
+    EXPECT_EQ(targets.addFile(file.fileName()), QString());
+    EXPECT_EQ(targets.addresses(),
+              (std::vector<std::uint32_t>{ip(192, 0, 2, 1), ip(192, 0, 2, 2), ip(192, 0, 2, 7),
+                                          ip(192, 0, 2, 3)}));
+
+    QTemporaryFile bad;
+    ASSERT_TRUE(bad.open());
+    bad.write("192.0.2.1\n192.0.2.999\n");
+    bad.flush();
+    EXPECT_EQ(targets.addFile(bad.fileName()),
+              bad.fileName() + QStringLiteral(":2: '192.0.2.999': octet above 255"));
+}
+
+TEST(TargetListFile, MissingFileIsAnError) {
+    TargetList targets(fakeResolver);
+    const QString error = targets.addFile(QStringLiteral("/nonexistent/targets.txt"));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("/nonexistent/targets.txt: ")))
+        << error.toStdString();
+}
+
+TEST(TargetListSize, Slash8HoldsNoPerAddressState) {
+    TargetList targets(fakeResolver);
+    ASSERT_EQ(targets.add(QStringLiteral("10.0.0.0/8")), QString());
+    ASSERT_EQ(targets.add(QStringLiteral("10.20.30.40")), QString());
+    EXPECT_EQ(targets.size(), std::uint64_t{1} << 24);
+    EXPECT_EQ(targets.ranges().size(), 1u);
+}
+
+TEST(AddressText, WritesDotted) {
+    EXPECT_EQ(cli::addressText(ip(192, 0, 2, 250)), QStringLiteral("192.0.2.250"));
+    EXPECT_EQ(cli::addressText(0xFFFFFFFF), QStringLiteral("255.255.255.255"));
+}
+
+}  // namespace

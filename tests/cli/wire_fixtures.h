@@ -1,0 +1,78 @@
+#pragma once
+
+// NODE STATUS RESPONSE datagrams for the command-line tool's tests, field by field.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace cli_test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline void put16(Bytes& out, std::uint16_t value) {
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+    out.push_back(static_cast<std::uint8_t>(value));
+}
+
+inline void put32(Bytes& out, std::uint32_t value) {
+    put16(out, static_cast<std::uint16_t>(value >> 16));
+    put16(out, static_cast<std::uint16_t>(value));
+}
+
+struct Head {
+    std::uint16_t transactionId = 0x3039;
+    std::uint16_t word = 0x8400;  // R, OPCODE 0, AA, RCODE 0
+    std::uint16_t anCount = 1;
+    std::uint16_t type = 0x0021;  // NBSTAT
+    std::uint16_t rrClass = 0x0001;
+    std::uint32_t ttl = 0;
+};
+
+// Header, RR_NAME (the 34-byte wildcard), RR_TYPE, RR_CLASS, TTL; RDLENGTH follows.
+inline Bytes headBytes(const Head& h) {
+    Bytes out;
+    put16(out, h.transactionId);
+    put16(out, h.word);
+    put16(out, 0);  // QDCOUNT
+    put16(out, h.anCount);
+    put16(out, 0);  // NSCOUNT
+    put16(out, 0);  // ARCOUNT
+    out.push_back(0x20);
+    out.push_back('C');
+    out.push_back('K');
+    out.insert(out.end(), 30, 'A');
+    out.push_back(0x00);
+    put16(out, h.type);
+    put16(out, h.rrClass);
+    put32(out, h.ttl);
+    return out;
+}
+
+// One entry: the name padded with spaces to 15 bytes, the suffix, NAME_FLAGS.
+inline Bytes entry(std::string_view name, std::uint8_t suffix, std::uint16_t flags) {
+    Bytes out(name.begin(), name.end());
+    out.resize(15, ' ');
+    out.push_back(suffix);
+    put16(out, flags);
+    return out;
+}
+
+// A whole answer: RDLENGTH counted from the RDATA given (NUM_NAMES, entries, statistics).
+inline Bytes answer(const Head& h, const std::vector<Bytes>& entries, const Bytes& statistics) {
+    Bytes rdata{static_cast<std::uint8_t>(entries.size())};
+    for (const Bytes& e : entries) {
+        rdata.insert(rdata.end(), e.begin(), e.end());
+    }
+    rdata.insert(rdata.end(), statistics.begin(), statistics.end());
+    Bytes out = headBytes(h);
+    put16(out, static_cast<std::uint16_t>(rdata.size()));
+    out.insert(out.end(), rdata.begin(), rdata.end());
+    return out;
+}
+
+inline Bytes zeroStatistics() {
+    return Bytes(46, 0);
+}
+
+}  // namespace cli_test
