@@ -11,12 +11,15 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "info/frm_about.h"
+#include "platform/help_viewer.h"
 #include "platform/pointer.h"
 #include "platform/program_end.h"
 #include "shell/port_data_box.h"
@@ -301,6 +304,7 @@ void frmNorvex::setUpNameList() {
         lstStatus->setColumnWidth(index, metrics.horizontalAdvance(column.widthText));
         lstStatus->headerItem()->setTextAlignment(index, Qt::AlignLeft | Qt::AlignVCenter);
     }
+    lstStatus->header()->setStretchLastSection(false);
     // Report view: one row per name, no tree decoration.
     lstStatus->setRootIsDecorated(false);
     lstStatus->setItemsExpandable(false);
@@ -310,7 +314,10 @@ void frmNorvex::setUpNameList() {
 void frmNorvex::refreshClock() {
     const QLocale locale = QLocale::system();
     panels_[2]->setText(locale.toString(QDate::currentDate(), QLocale::ShortFormat));
-    panels_[3]->setText(locale.toString(QTime::currentTime(), QLocale::ShortFormat));
+    // Hours and minutes, as the panel's width allows.
+    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
+    timeFormat.remove(QRegularExpression(QStringLiteral("[:.]ss")));
+    panels_[3]->setText(locale.toString(QTime::currentTime(), timeFormat));
 }
 
 void frmNorvex::cmdButton_Click(int index) {
@@ -323,6 +330,9 @@ void frmNorvex::cmdButton_Click(int index) {
             if (!platform::current<platform::ProgramEnd>().ended()) {
                 platform::endProgramNow();
             }
+            break;
+        case 2:
+            frmDescription_.open();
             break;
         default:
             break;
@@ -337,6 +347,12 @@ void frmNorvex::mnuFileItem_Click(int index) {
         case 2:
             cmdButton_Click(2);
             break;
+        case 3:
+            callHelp(platform::HELP_CONTENTS);
+            break;
+        case 4:
+            frmAbout::ShowModal(this);
+            break;
         default:
             break;
     }
@@ -348,7 +364,15 @@ void frmNorvex::Unload() {
     }
     unloaded_ = true;
     controller_.ReleaseSocketLayer();
+    frmDescription_.close();
+    callHelp(platform::HELP_QUIT);
     platform::endProgramNow();
+}
+
+void frmNorvex::callHelp(unsigned command) {
+    // The viewer reports its own failures; the program goes on either way.
+    platform::current<platform::HelpViewer>().WinHelpA(
+        this, helpFilePath_.toLocal8Bit().constData(), command, 0);
 }
 
 void frmNorvex::closeEvent(QCloseEvent* event) {
@@ -357,6 +381,11 @@ void frmNorvex::closeEvent(QCloseEvent* event) {
 }
 
 void frmNorvex::changeEvent(QEvent* event) {
+    // Resize: a minimized main window hides the reference window; restoring it does not
+    // show the reference window again.
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+        frmDescription_.hide();
+    }
     QMainWindow::changeEvent(event);
 }
 

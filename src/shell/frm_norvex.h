@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 
+#include "info/description_window_slot.h"
 #include "query/main_window_view.h"
 #include "query/query_controller.h"
 
@@ -32,6 +33,8 @@ public:
     void mnuFileItem_Click(int index);
 
     basNetBios::QueryController& controller() { return controller_; }
+    const QString& helpFilePath() const { return helpFilePath_; }
+    frmDescription* descriptionWindow() const { return frmDescription_.window(); }
     QString panelText(int panel) const;  // StatusBar1, panels numbered from 1
 
     // MainWindowView
@@ -62,9 +65,11 @@ private:
     void setUpNameList();
     void refreshClock();
     void Unload();
+    void callHelp(unsigned command);
 
     QString helpFilePath_;
     basNetBios::QueryController controller_;
+    DescriptionWindowSlot frmDescription_{this};
     bool unloaded_ = false;
 
     QGroupBox* Frame1 = nullptr;
