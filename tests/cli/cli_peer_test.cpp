@@ -53,7 +53,8 @@ TEST_F(CliPeerTest, ScanOfTheLabMatchesNmblookup) {
             EXPECT_EQ(got.requests, 2);
             continue;
         }
-        ASSERT_EQ(cli::outcomeKey(got.outcome), QStringLiteral("answered")) << got.detail.toStdString();
+        ASSERT_EQ(cli::outcomeKey(got.outcome), QStringLiteral("answered"))
+            << got.detail.toStdString();
         EXPECT_EQ(got.reply.computerName, host.name);
         EXPECT_EQ(got.reply.workgroup, host.workgroup);
         const peer::NmbLookupResult reference = lab_.nmblookup(host.address);
