@@ -1,12 +1,14 @@
 // Start-up of the window program beside a bare Qt Widgets window: the time from the
-// process's start to its main window first shown, and the peak resident memory.
+// process's start to its main window first shown, and the peak resident memory. Beside
+// them, for reference, the bare window with one label of Japanese text: the share of
+// start-up that is the font system's.
 //
-// The benchmark re-executes itself as child processes, alternating the two kinds. The
-// parent reads CLOCK_MONOTONIC just before fork(), so a child's time includes exec, the
-// dynamic loader and Qt's own start-up. A child waits for the first expose event of its
-// window, lets that event's painting finish, reports the elapsed time and its VmHWM
-// (the peak resident set of the exec'ed image alone), and ends. The parent also takes
-// ru_maxrss from wait4(), which on Linux counts the forked copy of the parent too.
+// The benchmark re-executes itself as child processes, alternating the kinds. The parent
+// reads CLOCK_MONOTONIC just before fork(), so a child's time includes exec, the dynamic
+// loader and Qt's own start-up. A child waits for the first expose event of its window,
+// lets that event's painting finish, reports the elapsed time and its VmHWM (the peak
+// resident set of the exec'ed image alone), and ends. The parent also takes ru_maxrss
+// from wait4(), which on Linux counts the forked copy of the parent too.
 //
 //   startup_bench [runs]          default 15 runs of each kind, after one warm-up each
 
@@ -16,6 +18,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -37,6 +40,7 @@
 namespace {
 
 constexpr const char* kBare = "bare";
+constexpr const char* kLabel = "label";
 constexpr const char* kNorvex = "norvex";
 
 long long monotonicNs() {
@@ -107,6 +111,12 @@ int runChild(const char* kind, long long startNs, char* program) {
         bare = std::make_unique<QWidget>();
         bare->setWindowTitle(QStringLiteral("bare"));
         bare->resize(364, 370);  // about the main window's size
+        if (std::strcmp(kind, kLabel) == 0) {
+            // Text brings in the font system: fontconfig's set-up and, for the Japanese,
+            // a second font. Norvex pays this as every window with text does.
+            auto* label = new QLabel(QStringLiteral("コンピュータ名 or IPアドレス"), bare.get());
+            label->move(10, 10);
+        }
         bare->show();
     }
     QApplication::exec();
@@ -202,32 +212,39 @@ int measure(int runs, const char* platformName) {
         runs, platformName);
 
     std::vector<Sample> bare;
+    std::vector<Sample> label;
     std::vector<Sample> norvex;
     for (int run = -1; run < runs; ++run) {
         Sample b;
+        Sample l;
         Sample n;
-        if (!runOnce(kBare, b) || !runOnce(kNorvex, n)) {
+        if (!runOnce(kBare, b) || !runOnce(kLabel, l) || !runOnce(kNorvex, n)) {
             std::fprintf(stderr, "startup_bench: a child failed\n");
             return 1;
         }
         if (run >= 0) {
             bare.push_back(b);
+            label.push_back(l);
             norvex.push_back(n);
         }
     }
 
     const Summary b = summarise(bare);
+    const Summary l = summarise(label);
     const Summary n = summarise(norvex);
-    std::printf("%-18s %10s %8s %8s %14s %14s\n", "", "median ms", "min ms", "max ms",
+    std::printf("%-28s %10s %8s %8s %14s %14s\n", "", "median ms", "min ms", "max ms",
                 "peak RSS MiB", "ru_maxrss MiB");
-    for (const auto& [label, s] : {std::pair{"bare Qt window", b}, std::pair{"Norvex", n}}) {
-        std::printf("%-18s %10.1f %8.1f %8.1f %14.1f %14.1f\n", label, s.ms, s.minMs, s.maxMs,
+    for (const auto& [name, s] : {std::pair{"bare Qt window", b},
+                                  std::pair{"bare window, one label", l}, std::pair{"Norvex", n}}) {
+        std::printf("%-28s %10.1f %8.1f %8.1f %14.1f %14.1f\n", name, s.ms, s.minMs, s.maxMs,
                     s.hwmMiB, s.maxrssMiB);
     }
     std::printf(
         "Norvex / bare: start-up %.2fx, peak RSS %.2fx (ru_maxrss %.2fx); target at "
         "most 1.5x each\n",
         n.ms / b.ms, n.hwmMiB / b.hwmMiB, n.maxrssMiB / b.maxrssMiB);
+    std::printf("Norvex / one label: start-up %.2fx, peak RSS %.2fx\n", n.ms / l.ms,
+                n.hwmMiB / l.hwmMiB);
     return 0;
 }
 
