@@ -148,10 +148,10 @@ void frmNorvex::createControls() {
     exit->setToolTip(kExitTip);
     placeTwips(exit, 4560, 150, 735, 735);
     cmdButton = {send, exit, description};
-    for (int index = 0; index < 3; ++index) {
+    for (std::size_t index = 0; index < cmdButton.size(); ++index) {
         cmdButton[index]->setObjectName(QStringLiteral("cmdButton%1").arg(index));
         connect(cmdButton[index], &QAbstractButton::clicked, this,
-                [this, index] { cmdButton_Click(index); });
+                [this, index] { cmdButton_Click(static_cast<int>(index)); });
     }
 
     Frame2 = new QGroupBox(kFrame2, client);
@@ -192,6 +192,8 @@ void frmNorvex::createControls() {
     StatusBar1->addPermanentWidget(panels_[3]);
 
     tmrInterval = new QTimer(this);
+    // A coarse timer may fire up to 5 % early; the wait is ten seconds, not about ten.
+    tmrInterval->setTimerType(Qt::PreciseTimer);
     tmrInterval->setInterval(controller_.settings().timeoutMs);
     connect(tmrInterval, &QTimer::timeout, this, [this] { controller_.Timer(); });
     clock_ = new QTimer(this);

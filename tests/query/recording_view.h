@@ -64,6 +64,7 @@ public:
     void closeWindow() override { ++closeRequests; }
 
     RecordingView() {
+        timer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer_, &QTimer::timeout, [this] { controller->Timer(); });
     }
 

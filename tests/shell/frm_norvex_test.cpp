@@ -121,6 +121,7 @@ TEST_F(FrmNorvexTest, StartUpShowsTheIdleWindow) {
     auto* timer = window->findChild<QTimer*>(QStringLiteral("tmrInterval"));
     ASSERT_NE(timer, nullptr);
     EXPECT_EQ(timer->interval(), 10000);
+    EXPECT_EQ(timer->timerType(), Qt::PreciseTimer);
     EXPECT_FALSE(timer->isActive());
 }
 
