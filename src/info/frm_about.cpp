@@ -27,18 +27,13 @@ const QString kSysInfo = QStringLiteral("ｼｽﾃﾑ情報(&S)...");
 constexpr double kClientWidth = 6150;
 constexpr double kClientHeight = 2895;
 
-void placeTwips(QWidget* widget, double left, double top, double width, double height) {
-    widget->setGeometry(twips::toPixels(left), twips::toPixels(top), twips::toPixels(width),
-                        twips::toPixels(height));
-}
-
 QLabel* label(QWidget* parent, const char* name, double left, double top, double width,
               double height) {
     auto* result = new QLabel(parent);
     result->setObjectName(QLatin1String(name));
     result->setTextFormat(Qt::PlainText);
     result->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    placeTwips(result, left, top, width, height);
+    twips::place(result, left, top, width, height);
     return result;
 }
 
@@ -91,11 +86,11 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner) {
 
     cmdOK = new QPushButton(kOK, this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    placeTwips(cmdOK, 4500, 1920, 1380, 345);
+    twips::place(cmdOK, 4500, 1920, 1380, 345);
     cmdOK->setDefault(true);
     cmdSysInfo = new QPushButton(kSysInfo, this);
     cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
-    placeTwips(cmdSysInfo, 4500, 2340, 1380, 345);
+    twips::place(cmdSysInfo, 4500, 2340, 1380, 345);
     cmdSysInfo->setAutoDefault(false);
     setTabOrder(cmdOK, cmdSysInfo);
     cmdOK->setFocus();

@@ -25,11 +25,6 @@ const QString kClose = QStringLiteral("閉じる(&C)");
 constexpr double kClientWidth = 7470;
 constexpr double kClientHeight = 7080;
 
-void placeTwips(QWidget* widget, double left, double top, double width, double height) {
-    widget->setGeometry(twips::toPixels(left), twips::toPixels(top), twips::toPixels(width),
-                        twips::toPixels(height));
-}
-
 // No font is chosen for the window. Where the platform's default font is larger than the one
 // the layout was made for, a table would run past its label and lose its last lines, so
 // that label steps down in size until every line fits.
@@ -68,17 +63,17 @@ frmDescription::frmDescription(QWidget* mainWindow) : mainWindow_(mainWindow) {
 
     Frame1 = new QGroupBox(kFrame1, this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    placeTwips(Frame1, 90, 90, 7275, 6855);
+    twips::place(Frame1, 90, 90, 7275, 6855);
     cmdClose = new QPushButton(kClose, Frame1);
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
-    placeTwips(cmdClose, 6240, 210, 915, 345);
+    twips::place(cmdClose, 6240, 210, 915, 345);
     cmdClose->setDefault(true);
     lblDescription1 = new QLabel(Frame1);
     lblDescription1->setObjectName(QStringLiteral("lblDescription1"));
-    placeTwips(lblDescription1, 150, 240, 7035, 4395);
+    twips::place(lblDescription1, 150, 240, 7035, 4395);
     lblDescription2 = new QLabel(Frame1);
     lblDescription2->setObjectName(QStringLiteral("lblDescription2"));
-    placeTwips(lblDescription2, 150, 4560, 7035, 2265);
+    twips::place(lblDescription2, 150, 4560, 7035, 2265);
     for (QLabel* label : {lblDescription1, lblDescription2}) {
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setTextFormat(Qt::PlainText);

@@ -14,6 +14,8 @@ public:
     virtual PointerShape shape() const = 0;
 };
 
-inline void setPointer(PointerShape shape) { current<Pointer>().set(shape); }
+inline void setPointer(PointerShape shape) {
+    current<Pointer>().set(shape);
+}
 
 }  // namespace platform

@@ -1,8 +1,8 @@
+#include "platform/program_end.h"
+
 #include <unistd.h>
 
 #include <cstdio>
-
-#include "platform/program_end.h"
 
 namespace platform {
 namespace {

@@ -14,6 +14,8 @@ public:
     virtual bool ended() const = 0;
 };
 
-inline void endProgramNow() { current<ProgramEnd>().endNow(); }
+inline void endProgramNow() {
+    current<ProgramEnd>().endNow();
+}
 
 }  // namespace platform

@@ -7,8 +7,8 @@
 #include "platform/program_end.h"
 #include "query/node_status_request.h"
 #include "query/query_texts.h"
-#include "sockets/application.h"
 #include "sockets/app_error.h"
+#include "sockets/application.h"
 #include "sockets/host_addresses.h"
 #include "sockets/socket_calls.h"
 
@@ -177,8 +177,8 @@ std::int16_t QueryController::OpenQuerySocket() {
     gSockAddr.sin_addr = static_cast<std::uint32_t>(basWSock::ResolveAddress(gTargetAddress));
     gSockAddr.sin_port = platform::htons(static_cast<std::uint16_t>(gTargetPort.toUInt()));
 
-    if (platform::current<platform::Winsock>().connect(gSocket, &gSockAddr,
-                                                       sizeof(gSockAddr)) >= 0) {
+    if (platform::current<platform::Winsock>().connect(gSocket, &gSockAddr, sizeof(gSockAddr)) >=
+        0) {
         view_.setStatusMessage(texts::kConnected);
         setPointer(PointerShape::Default);
         return 0;
@@ -187,6 +187,8 @@ std::int16_t QueryController::OpenQuerySocket() {
     return -1;
 }
 
-void QueryController::Timer() { gWaitState = kTimedOut; }
+void QueryController::Timer() {
+    gWaitState = kTimedOut;
+}
 
 }  // namespace basNetBios

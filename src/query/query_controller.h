@@ -14,8 +14,8 @@
 namespace basNetBios {
 
 struct QuerySettings {
-    std::uint16_t port = 137;      // the NetBIOS name service
-    int timeoutMs = 10000;         // how long a query waits for its answer
+    std::uint16_t port = 137;  // the NetBIOS name service
+    int timeoutMs = 10000;     // how long a query waits for its answer
 };
 
 // gWaitState values.

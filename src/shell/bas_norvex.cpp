@@ -32,14 +32,13 @@ void UseWindowFont() {
     QApplication::setFont(font);
 }
 
-std::unique_ptr<frmNorvex> Main(const QString& programFolder,
-                                basNetBios::QuerySettings settings) {
+std::unique_ptr<frmNorvex> Main(const QString& programFolder, basNetBios::QuerySettings settings) {
     if (!QDir::setCurrent(programFolder)) {
         platform::setPointer(platform::PointerShape::Default);
-        platform::showMessageBox(
-            QStringLiteral("アプリケーションエラー！\r\n") +
-                QStringLiteral("プログラムのフォルダに移動できません: ") + programFolder,
-            platform::BoxIcon::Warning, norvex::kApplicationTitle);
+        platform::showMessageBox(QStringLiteral("アプリケーションエラー！\r\n") +
+                                     QStringLiteral("プログラムのフォルダに移動できません: ") +
+                                     programFolder,
+                                 platform::BoxIcon::Warning, norvex::kApplicationTitle);
         return nullptr;
     }
     UseWindowFont();

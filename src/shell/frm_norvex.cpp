@@ -68,11 +68,6 @@ constexpr double kPanel2MinWidth = 1440;
 constexpr double kPanel3Width = 1200;
 constexpr double kPanel4Width = 600;
 
-void placeTwips(QWidget* widget, double left, double top, double width, double height) {
-    widget->setGeometry(twips::toPixels(left), twips::toPixels(top), twips::toPixels(width),
-                        twips::toPixels(height));
-}
-
 // Line1(1), grey and 1 pixel wide, then Line1(2), white and 4 pixels wide, both along
 // the top edge of the client area under the menu bar; the later line is drawn over the
 // earlier one.
@@ -134,19 +129,19 @@ void frmNorvex::createControls() {
     setCentralWidget(client);
 
     Frame1 = new QGroupBox(kFrame1, client);
-    placeTwips(Frame1, 150, 180, 3255, 675);
+    twips::place(Frame1, 150, 180, 3255, 675);
     txtAddress = new QLineEdit(Frame1);
-    placeTwips(txtAddress, 150, 240, 1935, 285);
+    twips::place(txtAddress, 150, 240, 1935, 285);
     auto* send = new QPushButton(kSend, Frame1);
     send->setToolTip(kSendTip);
-    placeTwips(send, 2190, 210, 915, 345);
+    twips::place(send, 2190, 210, 915, 345);
     auto* description =
         pictureButton(client, kDescription, QStringLiteral(":/icons/description.png"));
     description->setToolTip(kDescriptionTip);
-    placeTwips(description, 3720, 150, 735, 735);
+    twips::place(description, 3720, 150, 735, 735);
     auto* exit = pictureButton(client, kExit, QStringLiteral(":/icons/exit.png"));
     exit->setToolTip(kExitTip);
-    placeTwips(exit, 4560, 150, 735, 735);
+    twips::place(exit, 4560, 150, 735, 735);
     cmdButton = {send, exit, description};
     for (std::size_t index = 0; index < cmdButton.size(); ++index) {
         cmdButton[index]->setObjectName(QStringLiteral("cmdButton%1").arg(index));
@@ -155,7 +150,7 @@ void frmNorvex::createControls() {
     }
 
     Frame2 = new QGroupBox(kFrame2, client);
-    placeTwips(Frame2, 150, 990, 5145, 3735);
+    twips::place(Frame2, 150, 990, 5145, 3735);
     Label1 = new QLabel(kComputerName, Frame2);
     Label1->move(twips::toPixels(210), twips::toPixels(300));
     Label3 = new QLabel(kIPAddress, Frame2);
@@ -166,18 +161,18 @@ void frmNorvex::createControls() {
         label->adjustSize();
     }
     txtComputerName = resultBox(Frame2);
-    placeTwips(txtComputerName, 1380, 270, 3555, 285);
+    twips::place(txtComputerName, 1380, 270, 3555, 285);
     txtIPAddress = resultBox(Frame2);
-    placeTwips(txtIPAddress, 1380, 570, 3555, 285);
+    twips::place(txtIPAddress, 1380, 570, 3555, 285);
     txtMACAddress = resultBox(Frame2);
-    placeTwips(txtMACAddress, 1380, 870, 3555, 285);
+    twips::place(txtMACAddress, 1380, 870, 3555, 285);
     lstStatus = new QTreeWidget(Frame2);
-    placeTwips(lstStatus, 210, 1200, 4755, 2325);
+    twips::place(lstStatus, 210, 1200, 4755, 2325);
     lstStatus->installEventFilter(this);
 
     StatusBar1 = new QStatusBar(client);
     StatusBar1->setSizeGripEnabled(false);
-    placeTwips(StatusBar1, 0, 4905, 5460, 315);
+    twips::place(StatusBar1, 0, 4905, 5460, 315);
     for (std::size_t i = 0; i < panels_.size(); ++i) {
         panels_[i] = new QLabel(StatusBar1);
         panels_[i]->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i + 1));
@@ -203,11 +198,11 @@ void frmNorvex::createControls() {
     clock_->start();
 
     PortConnect = new QLineEdit(client);
-    placeTwips(PortConnect, 3450, 150, 225, 210);
+    twips::place(PortConnect, 3450, 150, 225, 210);
     txtRecv = new QLineEdit(client);
-    placeTwips(txtRecv, 3450, 630, 225, 210);
+    twips::place(txtRecv, 3450, 630, 225, 210);
     PortData = new PortDataBox(client);
-    placeTwips(PortData, 3450, 390, 225, 210);
+    twips::place(PortData, 3450, 390, 225, 210);
     PortData->setMouseUpHandler([this](int button, int shift, float x, float y) {
         controller_.PortDataMouseUp(button, shift, x, y);
     });
@@ -420,21 +415,47 @@ QString frmNorvex::panelText(int panel) const {
     return panels_.at(static_cast<std::size_t>(panel - 1))->text();
 }
 
-QString frmNorvex::targetText() const { return txtAddress->text(); }
-void frmNorvex::focusTarget() { txtAddress->setFocus(); }
-void frmNorvex::setSendEnabled(bool enabled) { cmdButton[0]->setEnabled(enabled); }
-void frmNorvex::setDescriptionEnabled(bool enabled) { cmdButton[2]->setEnabled(enabled); }
-void frmNorvex::startQueryTimer(int intervalMs) { tmrInterval->start(intervalMs); }
-void frmNorvex::stopQueryTimer() { tmrInterval->stop(); }
-void frmNorvex::setStatusMessage(const QString& text) { panels_[1]->setText(text); }
-void frmNorvex::clearNames() { lstStatus->clear(); }
+QString frmNorvex::targetText() const {
+    return txtAddress->text();
+}
+void frmNorvex::focusTarget() {
+    txtAddress->setFocus();
+}
+void frmNorvex::setSendEnabled(bool enabled) {
+    cmdButton[0]->setEnabled(enabled);
+}
+void frmNorvex::setDescriptionEnabled(bool enabled) {
+    cmdButton[2]->setEnabled(enabled);
+}
+void frmNorvex::startQueryTimer(int intervalMs) {
+    tmrInterval->start(intervalMs);
+}
+void frmNorvex::stopQueryTimer() {
+    tmrInterval->stop();
+}
+void frmNorvex::setStatusMessage(const QString& text) {
+    panels_[1]->setText(text);
+}
+void frmNorvex::clearNames() {
+    lstStatus->clear();
+}
 
 void frmNorvex::addName(const basNetBios::NameRow& row) {
     new QTreeWidgetItem(lstStatus, QStringList{row.name, row.suffix, row.type, row.state});
 }
 
-void frmNorvex::setComputerName(const QString& text) { txtComputerName->setText(text); }
-void frmNorvex::setIPAddress(const QString& text) { txtIPAddress->setText(text); }
-void frmNorvex::setMACAddress(const QString& text) { txtMACAddress->setText(text); }
-QObject* frmNorvex::notificationWindow() { return PortData; }
-void frmNorvex::closeWindow() { close(); }
+void frmNorvex::setComputerName(const QString& text) {
+    txtComputerName->setText(text);
+}
+void frmNorvex::setIPAddress(const QString& text) {
+    txtIPAddress->setText(text);
+}
+void frmNorvex::setMACAddress(const QString& text) {
+    txtMACAddress->setText(text);
+}
+QObject* frmNorvex::notificationWindow() {
+    return PortData;
+}
+void frmNorvex::closeWindow() {
+    close();
+}

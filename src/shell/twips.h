@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 #include <cmath>
 
 namespace twips {
@@ -15,7 +16,16 @@ inline double perPixel() {
     return 1440.0 / dpi;
 }
 
-inline int toPixels(double value) { return static_cast<int>(std::lround(value / perPixel())); }
-inline double fromPixels(int pixels) { return pixels * perPixel(); }
+inline int toPixels(double value) {
+    return static_cast<int>(std::lround(value / perPixel()));
+}
+inline double fromPixels(int pixels) {
+    return pixels * perPixel();
+}
+
+// Places a control at a position and size given in twips within its container.
+inline void place(QWidget* widget, double left, double top, double width, double height) {
+    widget->setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
+}
 
 }  // namespace twips

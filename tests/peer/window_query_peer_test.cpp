@@ -36,7 +36,9 @@ protected:
     QString box(const char* name) const {
         return window->findChild<QLineEdit*>(QLatin1String(name))->text();
     }
-    QTreeWidget* list() const { return window->findChild<QTreeWidget*>(QStringLiteral("lstStatus")); }
+    QTreeWidget* list() const {
+        return window->findChild<QTreeWidget*>(QStringLiteral("lstStatus"));
+    }
 
     test_support::RecordingMessageBoxes boxes;
     test_support::RecordingProgramEnd programEnd;
@@ -55,8 +57,9 @@ TEST_F(WindowQueryPeerTest, ListShowsWhatNmblookupReads) {
             const QTreeWidgetItem* row = list()->topLevelItem(i);
             const NmbLookupRow& expected = reference.rows[static_cast<std::size_t>(i)];
             EXPECT_EQ(row->text(0), expected.name);
-            EXPECT_EQ(row->text(1), QStringLiteral("<%1>").arg(expected.suffix, 2, 16,
-                                                              QLatin1Char('0')).toUpper());
+            EXPECT_EQ(
+                row->text(1),
+                QStringLiteral("<%1>").arg(expected.suffix, 2, 16, QLatin1Char('0')).toUpper());
             EXPECT_EQ(row->text(2), (expected.flags & 0x80) != 0 ? QStringLiteral("GROUP")
                                                                  : QStringLiteral("UNIQUE"));
         }

@@ -14,10 +14,10 @@
 #include "qstring_printer.h"
 #include "query/node_status_request.h"
 #include "query/query_controller.h"
+#include "recording_view.h"
 #include "support/recording_message_boxes.h"
 #include "support/recording_pointer.h"
 #include "support/recording_program_end.h"
-#include "recording_view.h"
 #include "support/winsock_double.h"
 
 namespace basNetBios {
@@ -116,10 +116,10 @@ TEST_F(QueryRunTest, AnsweredQueryShowsTheNameTableAndEndsIdle) {
     EXPECT_TRUE(boxes.boxes.empty());
 
     // The panel tells each step in turn.
-    const QStringList steps = {
-        QStringLiteral("ソケットが生成されました！"), QStringLiteral("接続しました！"),
-        QStringLiteral("データ送信中･･･"),           QStringLiteral("データ取得中･･･"),
-        QStringLiteral("レスポンス解析中･･･")};
+    const QStringList steps = {QStringLiteral("ソケットが生成されました！"),
+                               QStringLiteral("接続しました！"), QStringLiteral("データ送信中･･･"),
+                               QStringLiteral("データ取得中･･･"),
+                               QStringLiteral("レスポンス解析中･･･")};
     qsizetype from = 0;
     for (const QString& step : steps) {
         from = view.statusHistory.indexOf(step, from);
@@ -130,9 +130,8 @@ TEST_F(QueryRunTest, AnsweredQueryShowsTheNameTableAndEndsIdle) {
     const auto requests = responder.requests();
     ASSERT_EQ(requests.size(), 1u);
     const auto& request = NodeStatusRequest();
-    EXPECT_EQ(requests[0],
-              QByteArray(reinterpret_cast<const char*>(request.data()),
-                         static_cast<qsizetype>(request.size())));
+    EXPECT_EQ(requests[0], QByteArray(reinterpret_cast<const char*>(request.data()),
+                                      static_cast<qsizetype>(request.size())));
 }
 
 TEST_F(QueryRunTest, LeadingZerosAndSurroundingSpacesReachTheNormalAddress) {
@@ -176,7 +175,8 @@ TEST_F(QueryRunTest, ReceiveOutcomesClearTheResults) {
     };
     const Case cases[] = {
         {"empty datagram", {QByteArray()}, "切断されています！"},
-        {"datagram larger than the buffer", {QByteArray(65507, 'x')},
+        {"datagram larger than the buffer",
+         {QByteArray(65507, 'x')},
          "データがバッファより大きいので切りつめられました。"},
     };
     for (const Case& c : cases) {
@@ -297,8 +297,8 @@ TEST_F(QueryRunTest, SocketNotCreatedShowsTheErrorTextBeforeItIsReplaced) {
     winsock.socketFails = platform::WSAEMFILE;
     view.target = QStringLiteral("127.0.0.1");
     press();
-    EXPECT_TRUE(view.statusHistory.contains(
-        QStringLiteral("ソケットを生成できませんでした！\r\n利用可能なファイル番号が存在しません。")));
+    EXPECT_TRUE(view.statusHistory.contains(QStringLiteral(
+        "ソケットを生成できませんでした！\r\n利用可能なファイル番号が存在しません。")));
     EXPECT_EQ(view.status(), QStringLiteral("接続できませんでした！"));
 }
 

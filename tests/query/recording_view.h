@@ -34,7 +34,9 @@ public:
     std::function<void(const QString&)> onStatus;
 
     QString status() const { return statusHistory.isEmpty() ? QString() : statusHistory.last(); }
-    bool idle() const { return targetFocused && sendEnabled && descriptionEnabled && !timerRunning; }
+    bool idle() const {
+        return targetFocused && sendEnabled && descriptionEnabled && !timerRunning;
+    }
 
     QString targetText() const override { return target; }
     void focusTarget() override { targetFocused = true; }

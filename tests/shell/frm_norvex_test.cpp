@@ -1,6 +1,8 @@
 // The main window on Qt's offscreen platform: start-up, the idle window, closing, focus
 // and keys, the commands and a query driven through the window.
 
+#include "shell/frm_norvex.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -23,7 +25,6 @@
 #include "platform/help_viewer.h"
 #include "query/loopback_responder.h"
 #include "shell/bas_norvex.h"
-#include "shell/frm_norvex.h"
 #include "shell/twips.h"
 #include "shell/window_placement.h"
 #include "sockets/socket_calls.h"
@@ -37,7 +38,9 @@ namespace {
 
 using test_support::LoopbackResponder;
 
-QString text(const char* utf8) { return QString::fromUtf8(utf8); }
+QString text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 class FrmNorvexTest : public ::testing::Test {
 protected:
@@ -97,8 +100,7 @@ TEST_F(FrmNorvexTest, StartUpShowsTheIdleWindow) {
     const QFontMetrics metrics(window->font());
     const QString headers[] = {text("Name"), text("    "), text("Type"), text("Status")};
     const QString widths[] = {text("Name") + QString(20, u' '), QString(10, u' '),
-                              text("Type") + QString(10, u' '),
-                              text("Status") + QString(16, u' ')};
+                              text("Type") + QString(10, u' '), text("Status") + QString(16, u' ')};
     ASSERT_EQ(list->columnCount(), 4);
     for (int column = 0; column < 4; ++column) {
         EXPECT_EQ(list->headerItem()->text(column), headers[column]);
@@ -132,9 +134,9 @@ TEST_F(FrmNorvexTest, ControlsSitWhereTheLayoutPutsThem) {
         double left, top, width, height;
     };
     const Place places[] = {
-        {"Frame1", 150, 180, 3255, 675},      {"txtAddress", 150, 240, 1935, 285},
-        {"cmdButton0", 2190, 210, 915, 345},  {"cmdButton2", 3720, 150, 735, 735},
-        {"cmdButton1", 4560, 150, 735, 735},  {"Frame2", 150, 990, 5145, 3735},
+        {"Frame1", 150, 180, 3255, 675},           {"txtAddress", 150, 240, 1935, 285},
+        {"cmdButton0", 2190, 210, 915, 345},       {"cmdButton2", 3720, 150, 735, 735},
+        {"cmdButton1", 4560, 150, 735, 735},       {"Frame2", 150, 990, 5145, 3735},
         {"txtComputerName", 1380, 270, 3555, 285}, {"lstStatus", 210, 1200, 4755, 2325},
         {"StatusBar1", 0, 4905, 5460, 315},
     };
@@ -145,8 +147,7 @@ TEST_F(FrmNorvexTest, ControlsSitWhereTheLayoutPutsThem) {
                   QRect(twips::toPixels(place.left), twips::toPixels(place.top),
                         twips::toPixels(place.width), twips::toPixels(place.height)));
     }
-    EXPECT_EQ(window->centralWidget()->size(),
-              QSize(twips::toPixels(5460), twips::toPixels(5220)));
+    EXPECT_EQ(window->centralWidget()->size(), QSize(twips::toPixels(5460), twips::toPixels(5220)));
     EXPECT_FALSE(control<QWidget>("PortData")->isVisible());
 }
 
