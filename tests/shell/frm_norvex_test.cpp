@@ -229,7 +229,7 @@ TEST_F(FrmNorvexTest, MinimizingHidesTheReferenceWindowAndRestoringKeepsItHidden
     EXPECT_TRUE(window->descriptionWindow()->isVisible());
 }
 
-TEST_F(FrmNorvexTest, EnterAndAltSPressSend) {
+TEST_F(FrmNorvexTest, EnterAndAccessKeysPressTheButtons) {
     start();
     auto* address = control<QLineEdit>("txtAddress");
     address->setText(text("MYPC"));
@@ -244,8 +244,20 @@ TEST_F(FrmNorvexTest, EnterAndAltSPressSend) {
     auto* description = control<QAbstractButton>("cmdButton2");
     description->setFocus();
     QTest::keyClick(description, Qt::Key_Return);
-    EXPECT_NE(window->descriptionWindow(), nullptr);
+    QPointer<frmDescription> first = window->descriptionWindow();
+    EXPECT_NE(first, nullptr);
     EXPECT_EQ(boxes.boxes.size(), 2u);
+
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_D, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 2000));
+    EXPECT_NE(window->descriptionWindow(), nullptr);
+
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_X, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return programEnd.ended(); }, 2000));
 }
 
 TEST_F(FrmNorvexTest, AnsweredQueryFillsTheWindow) {
