@@ -2,6 +2,9 @@
 
 // The Windows Sockets 1.1 calls the program makes, with their Winsock contracts, over
 // this system's sockets. Types and constants keep their Winsock names and widths.
+//
+// Some of those names (AF_INET, SOCK_DGRAM, INADDR_NONE, htons) are macros in the
+// system's socket headers: a file that needs both includes this header first.
 
 #include <array>
 #include <cstdint>
