@@ -91,7 +91,6 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner) {
     cmdSysInfo = new QPushButton(kSysInfo, this);
     cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
     twips::place(cmdSysInfo, 4500, 2340, 1380, 345);
-    cmdSysInfo->setAutoDefault(false);
     setTabOrder(cmdOK, cmdSysInfo);
     cmdOK->setFocus();
 

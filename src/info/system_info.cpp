@@ -1,6 +1,7 @@
 #include "info/system_info.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <array>
 #include <exception>
 
@@ -82,7 +83,10 @@ bool ReadRegistryValue(platform::HKEY root, const QString& keyPath, const QStrin
     }
     if (type == platform::REG_SZ) {
         const auto* text = reinterpret_cast<const char*>(buffer.data());
-        const qsizetype length = size > 0 && buffer[size - 1] == 0 ? size - 1 : size;
+        // The size comes from the registry; never trust it past our own buffer.
+        const std::size_t stored = std::min<std::size_t>(size, buffer.size());
+        const auto length =
+            static_cast<qsizetype>(stored > 0 && buffer[stored - 1] == 0 ? stored - 1 : stored);
         output = QString::fromLocal8Bit(text, length);
     } else if (type == platform::REG_DWORD) {
         const std::uint32_t number = std::uint32_t{buffer[0]} | std::uint32_t{buffer[1]} << 8 |

@@ -174,6 +174,13 @@ TEST_F(AboutBox, SystemInfoButtonLaunchesAndTheBoxStaysOpen) {
     QTest::keyClick(&box, Qt::Key_S, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.boxes.empty(); }));
     EXPECT_TRUE(box.isVisible());
+
+    // Enter presses the focused button, as on the main window.
+    box.cmdSysInfo->setFocus();
+    launcher.starts = true;
+    QTest::keyClick(box.cmdSysInfo, Qt::Key_Return);
+    EXPECT_EQ(launcher.started.size(), 3);
+    EXPECT_TRUE(box.isVisible());
 }
 
 }  // namespace
