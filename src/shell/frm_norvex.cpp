@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <stdexcept>
 
 #include "info/frm_about.h"
 #include "platform/help_viewer.h"
@@ -168,6 +169,8 @@ void frmNorvex::createControls() {
     twips::place(txtMACAddress, 1380, 870, 3555, 285);
     lstStatus = new QTreeWidget(Frame2);
     twips::place(lstStatus, 210, 1200, 4755, 2325);
+    // Readable and scrollable with the mouse, but out of the Tab chain.
+    lstStatus->setFocusPolicy(Qt::ClickFocus);
     lstStatus->installEventFilter(this);
 
     StatusBar1 = new QStatusBar(client);
@@ -239,7 +242,6 @@ void frmNorvex::createControls() {
     setTabOrder(txtAddress, cmdButton[0]);
     setTabOrder(cmdButton[0], cmdButton[2]);
     setTabOrder(cmdButton[2], cmdButton[1]);
-    setTabOrder(cmdButton[1], lstStatus);
 }
 
 void frmNorvex::createMenu() {
@@ -259,12 +261,16 @@ bool frmNorvex::Load() {
         platform::setPointer(platform::PointerShape::Hourglass);
         setWindowTitle(norvex::kApplicationTitle);
 
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        if (primary == nullptr) {
+            throw std::runtime_error("画面の大きさを取得できません");
+        }
+        const QRect screen = primary->geometry();
         const QSize outer = frameGeometry().size();
         const placement::Point place = placement::upperCentre(
             twips::fromPixels(screen.width()), twips::fromPixels(screen.height()),
             twips::fromPixels(outer.width()), twips::fromPixels(outer.height()));
-        move(twips::toPixels(place.left), twips::toPixels(place.top));
+        move(screen.x() + twips::toPixels(place.left), screen.y() + twips::toPixels(place.top));
 
         if (!controller_.StartSocketLayer()) {
             return false;
@@ -282,7 +288,7 @@ bool frmNorvex::Load() {
         setStatusMessage(QString());
         platform::setPointer(platform::PointerShape::Default);
     } catch (const std::exception& failure) {
-        basWSock::ShowAppError(QString::fromLocal8Bit(failure.what()));
+        basWSock::ShowAppError(QString::fromUtf8(failure.what()));
     }
     return true;
 }
@@ -422,10 +428,20 @@ void frmNorvex::focusTarget() {
     txtAddress->setFocus();
 }
 void frmNorvex::setSendEnabled(bool enabled) {
-    cmdButton[0]->setEnabled(enabled);
+    enableCommand(0, enabled);
 }
 void frmNorvex::setDescriptionEnabled(bool enabled) {
-    cmdButton[2]->setEnabled(enabled);
+    enableCommand(2, enabled);
+}
+
+void frmNorvex::enableCommand(std::size_t index, bool enabled) {
+    // A disabled button hands the focus on to the next one in the tab order, which during
+    // a query is "終了(&X)": Enter or Space would then end the program. The target box
+    // takes the focus instead.
+    if (!enabled && cmdButton[index]->hasFocus()) {
+        txtAddress->setFocus();
+    }
+    cmdButton[index]->setEnabled(enabled);
 }
 void frmNorvex::startQueryTimer(int intervalMs) {
     tmrInterval->start(intervalMs);

@@ -66,6 +66,7 @@ private:
     void refreshClock();
     void Unload();
     void callHelp(unsigned command);
+    void enableCommand(std::size_t index, bool enabled);
 
     QString helpFilePath_;
     basNetBios::QueryController controller_;

@@ -188,6 +188,30 @@ TEST_F(QueryRunTest, ReceiveOutcomesClearTheResults) {
     }
 }
 
+TEST_F(QueryRunTest, FailedOrEmptyReceiveTellsWhatTheLayerReported) {
+    struct Case {
+        const char* name;
+        test_support::WinsockDouble::RecvResult recv;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"empty datagram after a reset", {0, platform::WSAECONNRESET}, "接続が切れました！"},
+        {"empty datagram", {0, 0}, "切断されています！"},
+        {"failed receive",
+         {platform::SOCKET_ERROR, platform::WSAECONNRESET},
+         "リモートホストから切断されました。"},
+        {"failed receive, code without a text", {platform::SOCKET_ERROR, 10059}, "(10059)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackResponder responder({nmbdAnswer()});
+        useResponder(responder);
+        winsock.recvResult = c.recv;
+        press();
+        expectClearedWith(QString::fromUtf8(c.message));
+    }
+}
+
 TEST_F(QueryRunTest, RefusedPortEndsAtOnceWithTheReceiveError) {
     settings.port = test_support::closedLoopbackPort();
     settings.timeoutMs = 60000;  // a refusal must not wait for the timeout

@@ -200,6 +200,11 @@ TEST_F(FrmNorvexTest, TabVisitsTheTargetAndTheThreeButtonsOnly) {
         QTest::keyClick(focused(), Qt::Key_Tab);
         EXPECT_EQ(focused(), control<QWidget>(next)) << next;
     }
+    const char* backwards[] = {"txtAddress", "cmdButton1", "cmdButton2", "cmdButton0"};
+    for (const char* next : backwards) {
+        QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(focused(), control<QWidget>(next)) << next;
+    }
 }
 
 TEST_F(FrmNorvexTest, TheListGivesTheFocusBack) {
@@ -312,6 +317,27 @@ TEST_F(FrmNorvexTest, WhileWaitingOnlyTheMenuAndExitWork) {
     EXPECT_EQ(winsock.calls.closesocket, 1);
     EXPECT_EQ(silent.requests().size(), 1u);
     EXPECT_EQ(window->descriptionWindow(), nullptr);
+}
+
+// A query started with the mouse leaves the focus on "送信(&S)"; disabling it must not hand
+// the focus to "終了(&X)", where Enter or Space would end the program.
+TEST_F(FrmNorvexTest, KeysDuringAQueryStartedWithTheMouseDoNotEndTheProgram) {
+    LoopbackResponder silent({});
+    start({silent.port(), 1000});
+    control<QLineEdit>("txtAddress")->setText(text("127.0.0.1"));
+    auto* send = control<QAbstractButton>("cmdButton0");
+    QWidget* focusDuringWait = nullptr;
+    QTimer::singleShot(100, [&] {
+        focusDuringWait = focused();
+        QTest::keyClick(focusDuringWait, Qt::Key_Return);
+        QTest::keyClick(focusDuringWait, Qt::Key_Space);
+    });
+    send->setFocus();
+    QTest::mouseClick(send, Qt::LeftButton);
+    EXPECT_EQ(focusDuringWait, control<QWidget>("txtAddress"));
+    EXPECT_FALSE(programEnd.ended());
+    EXPECT_EQ(window->panelText(2), text("レスポンスがありません！"));
+    EXPECT_EQ(silent.requests().size(), 1u);
 }
 
 TEST_F(FrmNorvexTest, FileMenuItemsByIndex) {
