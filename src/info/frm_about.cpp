@@ -138,6 +138,6 @@ void frmAbout::Load() {
                                kMemorySuffix);
         platform::setPointer(platform::PointerShape::Default);
     } catch (const std::exception& error) {
-        basWSock::ShowAppError(QString::fromLocal8Bit(error.what()));
+        basWSock::ShowAppError(QString::fromUtf8(error.what()));
     }
 }

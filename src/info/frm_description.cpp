@@ -103,7 +103,7 @@ void frmDescription::Load() {
         fitTextToLabel(lblDescription2);
         platform::setPointer(platform::PointerShape::Default);
     } catch (const std::exception& error) {
-        basWSock::ShowAppError(QString::fromLocal8Bit(error.what()));
+        basWSock::ShowAppError(QString::fromUtf8(error.what()));
     }
 }
 
