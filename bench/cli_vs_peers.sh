@@ -17,15 +17,14 @@ cli=${1:-build-cli/src/cli/norvex-cli}
 command -v nbtscan >/dev/null || { echo "cli_vs_peers.sh: nbtscan missing (apt-get install nbtscan)" >&2; exit 1; }
 [[ -x /usr/bin/time ]] || apt-get install -y time >/dev/null
 
-big=$((400 + $$ % 50))
-mixed=$((big + 50))
+big=$((200 + $$ % 25))
+mixed=$((big + 25))
 trap 'scripts/lab.sh down --id $big >/dev/null 2>&1 || true; scripts/lab.sh down --id $mixed >/dev/null 2>&1 || true' EXIT
 echo "bringing up lab $big (200 hosts) and lab $mixed (50 + 20 stopped + 50 silent)..." >&2
 scripts/lab.sh up --id $big --hosts 200 --owner $$ >/dev/null
 scripts/lab.sh up --id $mixed --hosts 50 --stopped 20 --silent 50 --owner $$ >/dev/null
-net_of() { if (($1 < 256)); then echo 198.18.$1; else echo 198.19.$(($1 - 256)); fi; }
-big_net=$(net_of $big)
-mixed_net=$(net_of $mixed)
+big_net=198.18.$big
+mixed_net=198.18.$mixed
 client_conf=/tmp/norvex-lab-$big/client/smb.conf
 
 # Wall seconds of a command (its output discarded), as a decimal.

@@ -6,8 +6,8 @@
 #   lab.sh status [--id N]
 #
 # Lab N owns bridge nvx<N>br, namespaces nvx<N>h<i>, the folder /tmp/norvex-lab-<N>/ and the
-# subnet 198.18.N.0/24 (N = 0..255) or 198.19.(N-256).0/24 (N = 256..511). The bridge holds
-# .1 in this namespace; hosts get .11, .12, ... in this order:
+# subnet 198.18.N.0/24 (N = 0..255); 198.19.0.0/16 is left to the blocks of scripts/block.sh.
+# The bridge holds .1 in this namespace; hosts get .11, .12, ... in this order:
 #   running  K hosts, each with its own nmbd, answering node status as HOST01, HOST02, ...
 #   stopped  S namespaces with the address but no nmbd: they answer ICMP port unreachable
 #            (not rate-limited: icmp_ratelimit is 0 there)
@@ -57,19 +57,19 @@ while [[ $# -gt 0 ]]; do
   esac
 done
 if [[ -z $id ]]; then
-  id=$(($(ps -o sid= -p $$) % 512))
+  id=$(($(ps -o sid= -p $$) % 256))
 fi
 for n in "$id" "$hosts" "$stopped" "$silent" ${owner:+"$owner"} ${timeout_s:+"$timeout_s"}; do
   [[ $n =~ ^[0-9]+$ ]] || die "not a number: $n"
 done
 id=$((10#$id)) hosts=$((10#$hosts)) stopped=$((10#$stopped)) silent=$((10#$silent))
-((id < 512)) || die "lab id must be 0..511"
+((id < 256)) || die "lab id must be 0..255"
 total=$((hosts + stopped + silent))
 ((total <= 244)) || die "at most 244 hosts fit in one lab"
 # Bring-up costs about 65 ms of CPU per nmbd; leave room for a loaded machine.
 timeout_s=${timeout_s:-$((20 + hosts / 2))}
 
-if ((id < 256)); then net=198.18.$id; else net=198.19.$((id - 256)); fi
+net=198.18.$id
 bridge=nvx${id}br
 ns_prefix=nvx${id}h
 dir=/tmp/norvex-lab-$id

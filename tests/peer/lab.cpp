@@ -11,7 +11,8 @@
 namespace peer {
 namespace {
 
-constexpr int kLabIds = 512;
+// Lab N has 198.18.N.0/24; 198.19.0.0/16 belongs to the blocks of scripts/block.sh.
+constexpr int kLabIds = 256;
 // Ids tried before giving up: other labs of this machine may hold some.
 constexpr int kIdAttempts = 64;
 constexpr int kInUseExit = 3;
