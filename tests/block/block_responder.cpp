@@ -15,9 +15,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/ip.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <array>
@@ -248,6 +248,9 @@ int openSocket() {
     if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &kReceiveBuffer, sizeof kReceiveBuffer) != 0) {
         ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof kReceiveBuffer);
     }
+    // Wakes the serving thread now and then to see whether its owner is still there.
+    const timeval wake{kOwnerCheckMs / 1000, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wake, sizeof wake);
     sockaddr_in any{};
     any.sin_family = AF_INET;
     any.sin_port = htons(kNameServicePort);
@@ -301,10 +304,6 @@ void serve(const Block& block, int fd, int raw) {
         refusals[i].iov = {refusals[i].data, 0};
     }
     while (!ownerGone.load(std::memory_order_relaxed)) {
-        pollfd ready{fd, POLLIN, 0};
-        if (::poll(&ready, 1, kOwnerCheckMs) <= 0) {
-            continue;
-        }
         for (unsigned i = 0; i < kBatch; ++i) {
             msghdr& h = inHeaders[i].msg_hdr;
             h = {};
@@ -315,7 +314,8 @@ void serve(const Block& block, int fd, int raw) {
             h.msg_control = in[i].control;
             h.msg_controllen = sizeof in[i].control;
         }
-        const int count = ::recvmmsg(fd, inHeaders.data(), kBatch, MSG_DONTWAIT, nullptr);
+        // Waits for one datagram (at most the receive timeout), then takes what else is there.
+        const int count = ::recvmmsg(fd, inHeaders.data(), kBatch, MSG_WAITFORONE, nullptr);
         if (count <= 0) {
             continue;
         }
@@ -413,7 +413,7 @@ int main(int argc, char** argv) {
     Block block;
     bool haveBlock = false;
     bool list = false;
-    unsigned threads = 2;
+    unsigned threads = 1;
     long owner = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
