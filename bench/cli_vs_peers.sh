@@ -1,31 +1,64 @@
 #!/usr/bin/env bash
-# norvex-cli beside Samba's nmblookup -A and nbtscan, against two labs of nmbd hosts
-# (scripts/lab.sh; root). Prints each figure and its ratio in one table:
+# norvex-cli beside Samba's nmblookup -A, nbtscan and a floor of our own, on labs of nmbd
+# hosts (scripts/lab.sh) and on whole blocks of responder hosts (scripts/block.sh); root.
+# Prints each figure and its ratio in one table:
 #   1  one live host, whole process, vs nmblookup -A              (target: ratio <= 0.5)
 #   2  200 live hosts vs nbtscan with its defaults, all answered  (target: ratio <= 0.25)
 #   3  50 live + 50 silent + 20 refused, both with timeout 1000 ms and no retry (nbtscan's
 #      defaults, which refuse an explicit -m 0),
 #      every live host found                                      (target: ratio <= 1.0)
 #   4  peak memory of the 200-host scan (/usr/bin/time -v)
+#   5  a /16 of 65,536 live hosts, --json to a file: with no rate limit and at a high rate,
+#      wall, CPU (user+sys), peak RSS and answered count beside nbstat_floor (plain C with
+#      sendmmsg/recvmmsg, the same socket set-up) at the same rates, and nbtscan's wall and
+#      found count                     (targets: wall <= 1.5 s, 0 missed, CPU <= 2x floor)
+#   6  peak RSS of 1,048,576 targets (127.16.0.0/12, all refused by the kernel in a namespace
+#      with only loopback) beside a /16 scan          (target: ratio <= 1.2)
+# Each /16 figure is the run of median wall of 3.
 #
-#   bench/cli_vs_peers.sh [path/to/norvex-cli]   (default: build-cli/src/cli/norvex-cli)
+#   bench/cli_vs_peers.sh [--labs-only | --blocks-only] [path/to/norvex-cli]
+#   (default: build/default/src/cli/norvex-cli; the responder and the floor are taken from
+#   the same build folder)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cli=${1:-build-cli/src/cli/norvex-cli}
+labs=1
+blocks=1
+case ${1:-} in
+  --labs-only) blocks=; shift ;;
+  --blocks-only) labs=; shift ;;
+esac
+cli=${1:-build/default/src/cli/norvex-cli}
+build=$(dirname "$(dirname "$(dirname "$cli")")")
+responder=$build/tests/block/block_responder
+floor=$build/bench/nbstat_floor
 [[ $(id -u) -eq 0 ]] || { echo "cli_vs_peers.sh: must run as root (labs)" >&2; exit 1; }
 [[ -x $cli ]] || { echo "cli_vs_peers.sh: no executable $cli" >&2; exit 1; }
 command -v nbtscan >/dev/null || { echo "cli_vs_peers.sh: nbtscan missing (apt-get install nbtscan)" >&2; exit 1; }
 [[ -x /usr/bin/time ]] || apt-get install -y time >/dev/null
+if [[ -n $blocks ]]; then
+  for tool in "$responder" "$floor"; do
+    [[ -x $tool ]] || { echo "cli_vs_peers.sh: no executable $tool (scripts/build.sh default)" >&2; exit 1; }
+  done
+fi
 
 big=$((200 + $$ % 25))
 mixed=$((big + 25))
-trap 'scripts/lab.sh down --id $big >/dev/null 2>&1 || true; scripts/lab.sh down --id $mixed >/dev/null 2>&1 || true' EXIT
-echo "bringing up lab $big (200 hosts) and lab $mixed (50 + 20 stopped + 50 silent)..." >&2
-scripts/lab.sh up --id $big --hosts 200 --owner $$ >/dev/null
-scripts/lab.sh up --id $mixed --hosts 50 --stopped 20 --silent 50 --owner $$ >/dev/null
-big_net=198.18.$big
-mixed_net=198.18.$mixed
-client_conf=/tmp/norvex-lab-$big/client/smb.conf
+block=$(($$ % 250))
+empty=$((block + 1))
+work=/dev/shm/norvex-bench-$$
+cleanup() {
+  if [[ -n $labs ]]; then
+    scripts/lab.sh down --id $big >/dev/null 2>&1 || true
+    scripts/lab.sh down --id $mixed >/dev/null 2>&1 || true
+  fi
+  if [[ -n $blocks ]]; then
+    scripts/block.sh down --id $block >/dev/null 2>&1 || true
+    scripts/block.sh down --id $empty >/dev/null 2>&1 || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$work"
 
 # Wall seconds of a command (its output discarded), as a decimal.
 wall() {
@@ -44,30 +77,134 @@ median() {
 row() { # label ours theirs target
   printf '%-44s %9.4f s %9.4f s %7.3f   (target <= %s)\n' "$1" "$2" "$3" "$(awk -v a="$2" -v b="$3" 'BEGIN {print a / b}')" "$4"
 }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.3f", a / b; else print "-"}'; }
 
-one=$big_net.11
-ours1=$(median 9 "$cli" -q "$one")
-theirs1=$(median 9 nmblookup -s "$client_conf" -A "$one")
+lab_cases() {
+  echo "bringing up lab $big (200 hosts) and lab $mixed (50 + 20 stopped + 50 silent)..." >&2
+  scripts/lab.sh up --id $big --hosts 200 --owner $$ >/dev/null
+  scripts/lab.sh up --id $mixed --hosts 50 --stopped 20 --silent 50 --owner $$ >/dev/null
+  local big_net=198.18.$big mixed_net=198.18.$mixed
+  local client_conf=/tmp/norvex-lab-$big/client/smb.conf
 
-range200=$big_net.11-210
-ours2=$(median 5 "$cli" -q --summary "$range200")
-theirs2=$(median 5 nbtscan "$range200")
-answered2=$("$cli" -q --summary "$range200" | grep -vc '(' || true)
-found2=$(nbtscan -q -s , "$range200" | grep -c . || true)
+  local one=$big_net.11 ours1 theirs1
+  ours1=$(median 9 "$cli" -q "$one")
+  theirs1=$(median 9 nmblookup -s "$client_conf" -A "$one")
 
-range_mixed=$mixed_net.11-130
-ours3=$(median 3 "$cli" -q -t 1000 -r 0 --summary "$range_mixed")
-theirs3=$(median 3 nbtscan -t 1000 "$range_mixed")
-answered3=$("$cli" -q -t 1000 -r 0 --summary "$range_mixed" | grep -vc '(' || true)
-found3=$(nbtscan -q -t 1000 -s , "$range_mixed" | grep -c . || true)
+  local range200=$big_net.11-210 ours2 theirs2 answered2 found2
+  ours2=$(median 5 "$cli" -q --summary "$range200")
+  theirs2=$(median 5 nbtscan "$range200")
+  answered2=$("$cli" -q --summary "$range200" | grep -vc '(' || true)
+  found2=$(nbtscan -q -s , "$range200" | grep -c . || true)
 
-peak_ours=$(/usr/bin/time -v "$cli" -q --summary "$range200" 2>&1 >/dev/null | awk -F': ' '/Maximum resident/ {print $2}')
-peak_theirs=$(/usr/bin/time -v nbtscan "$range200" 2>&1 >/dev/null | awk -F': ' '/Maximum resident/ {print $2}')
+  local range_mixed=$mixed_net.11-130 ours3 theirs3 answered3 found3
+  ours3=$(median 3 "$cli" -q -t 1000 -r 0 --summary "$range_mixed")
+  theirs3=$(median 3 nbtscan -t 1000 "$range_mixed")
+  answered3=$("$cli" -q -t 1000 -r 0 --summary "$range_mixed" | grep -vc '(' || true)
+  found3=$(nbtscan -q -t 1000 -s , "$range_mixed" | grep -c . || true)
 
-printf '%-44s %11s %11s %7s\n' "" "norvex-cli" "peer" "ratio"
-row "1 host, whole process (vs nmblookup -A)" "$ours1" "$theirs1" 0.5
-row "200 live hosts (vs nbtscan defaults)" "$ours2" "$theirs2" 0.25
-row "50 live+50 silent+20 refused, t=1000 r=0" "$ours3" "$theirs3" 1.0
-printf '%-44s %9s   %9s\n' "  hosts answered of 200" "$answered2" "$found2"
-printf '%-44s %9s   %9s\n' "  live hosts found of 50" "$answered3" "$found3"
-printf '%-44s %7s kB  %7s kB\n' "peak RSS, 200-host scan" "$peak_ours" "$peak_theirs"
+  local peak_ours peak_theirs
+  peak_ours=$(/usr/bin/time -v "$cli" -q --summary "$range200" 2>&1 >/dev/null | awk -F': ' '/Maximum resident/ {print $2}')
+  peak_theirs=$(/usr/bin/time -v nbtscan "$range200" 2>&1 >/dev/null | awk -F': ' '/Maximum resident/ {print $2}')
+
+  printf '%-44s %11s %11s %7s\n' "" "norvex-cli" "peer" "ratio"
+  row "1 host, whole process (vs nmblookup -A)" "$ours1" "$theirs1" 0.5
+  row "200 live hosts (vs nbtscan defaults)" "$ours2" "$theirs2" 0.25
+  row "50 live+50 silent+20 refused, t=1000 r=0" "$ours3" "$theirs3" 1.0
+  printf '%-44s %9s   %9s\n' "  hosts answered of 200" "$answered2" "$found2"
+  printf '%-44s %9s   %9s\n' "  live hosts found of 50" "$answered3" "$found3"
+  printf '%-44s %7s kB  %7s kB\n' "peak RSS, 200-host scan" "$peak_ours" "$peak_theirs"
+}
+
+# One measured run inside block ID's namespace: prints "wall cpu peak-kB answered".
+# COUNTER is what is counted in the output: answered or refused JSON lines (json, json-refused),
+# lines (lines), or the floor's own count of answers or refusals (floor, floor-refused).
+measured() { # id counter command...
+  local id=$1 counter=$2
+  shift 2
+  scripts/block.sh exec --id "$id" -- /usr/bin/time -f '%e %U %S %M' -o "$work/time" \
+    "$@" >"$work/out" 2>"$work/err" || true
+  local answered
+  case $counter in
+    json) answered=$(grep -c '"outcome":"answered"' "$work/out" || true) ;;
+    lines) answered=$(grep -c . "$work/out" || true) ;;
+    json-refused) answered=$(grep -c '"outcome":"refused"' "$work/out" || true) ;;
+    floor) answered=$(awk '/^answered/ {print $2}' "$work/err") ;;
+    floor-refused) answered=$(awk '/^answered/ {print $4}' "$work/err") ;;
+  esac
+  awk -v n="${answered:-0}" 'END {printf "%s %.2f %s %s\n", $1, $2 + $3, $4, n}' "$work/time"
+  rm -f "$work/out"
+}
+# The run of median wall of three.
+median_run() { # id counter command...
+  local i
+  for ((i = 0; i < 3; i++)); do measured "$@"; done | sort -g | sed -n 2p
+}
+scan_row() { # label "wall cpu kB answered" floor-run
+  local wall cpu kb answered fwall fcpu fanswered
+  read -r wall cpu kb answered <<<"$2"
+  read -r fwall fcpu _ fanswered <<<"$3"
+  local per_host floor_per_host
+  per_host=$(awk -v c="$cpu" -v n="$answered" 'BEGIN {if (n > 0) printf "%.1f", c * 1e6 / n; else print "-"}')
+  floor_per_host=$(awk -v c="$fcpu" -v n="$fanswered" 'BEGIN {if (n > 0) printf "%.1f", c * 1e6 / n; else print "-"}')
+  printf '%-30s %8.2f %8.2f %9s %8s %8s %10s %9s\n' "$1" "$wall" "$cpu" "$kb" "$answered" "$per_host" \
+    "$(ratio "$wall" "$fwall")" "$(ratio "$per_host" "$floor_per_host")"
+}
+
+block_cases() {
+  local net=198.19.0.0/16 rate=100000 size=65536
+  echo "bringing up block $block ($net, every address answering) and block $empty (127.16.0.0/12, empty)..." >&2
+  scripts/block.sh up --id $block --block $net --responder "$responder" --owner $$ 2>/dev/null
+  scripts/block.sh up --id $empty --block 127.16.0.0/12 --empty --owner $$ 2>/dev/null
+
+  local floor_free floor_rate cli_free cli_rate
+  floor_free=$(median_run $block floor "$floor" 198.19.0.0 $size 0 1000)
+  floor_rate=$(median_run $block floor "$floor" 198.19.0.0 $size $rate 1000)
+  cli_free=$(median_run $block json "$cli" -q --json $net)
+  cli_rate=$(median_run $block json "$cli" -q --json --rate $rate $net)
+  local nbt=() i
+  for ((i = 0; i < 3; i++)); do
+    nbt+=("$(measured $block lines nbtscan -q -s , $net)")
+  done
+  local nbt_run
+  nbt_run=$(printf '%s\n' "${nbt[@]}" | sort -g | sed -n 2p)
+
+  local rss16 rss12 floor12
+  rss16=$(measured $empty json-refused "$cli" -q --json -r 0 127.16.0.0/16)
+  rss12=$(measured $empty json-refused "$cli" -q --json -r 0 127.16.0.0/12)
+  floor12=$(measured $empty floor-refused "$floor" 127.16.0.0 1048576 0 1000)
+
+  echo
+  echo "/16 of $size live hosts ($net, block_responder), --json written to a file"
+  printf '%-30s %8s %8s %9s %8s %8s %10s %9s\n' "" "wall s" "CPU s" "peak kB" "answered" "µs/host" \
+    "wall/floor" "CPU/floor"
+  scan_row "norvex-cli, no rate limit" "$cli_free" "$floor_free"
+  scan_row "nbstat_floor, no rate limit" "$floor_free" "$floor_free"
+  scan_row "norvex-cli, --rate $rate" "$cli_rate" "$floor_rate"
+  scan_row "nbstat_floor, $rate/s" "$floor_rate" "$floor_rate"
+  scan_row "nbtscan (found count)" "$nbt_run" "$floor_free"
+  local cli_wall nbt_wall
+  read -r cli_wall _ <<<"$cli_free"
+  read -r nbt_wall _ <<<"$nbt_run"
+  printf '%-30s %8s   (target: wall <= 1.5 s, answered %d, CPU/floor <= 2)\n' \
+    "norvex-cli wall / nbtscan wall" "$(ratio "$cli_wall" "$nbt_wall")" $size
+
+  echo
+  echo "peak RSS, every target refused (127.16.0.0/12 in a namespace with only loopback)"
+  printf '%-30s %8s %8s %9s %8s\n' "" "wall s" "CPU s" "peak kB" "refused"
+  local w c k a
+  read -r w c k a <<<"$rss16"
+  printf '%-30s %8.2f %8.2f %9s %8s\n' "norvex-cli, /16 (65,536)" "$w" "$c" "$k" "$a"
+  local k16=$k
+  read -r w c k a <<<"$rss12"
+  printf '%-30s %8.2f %8.2f %9s %8s\n' "norvex-cli, /12 (1,048,576)" "$w" "$c" "$k" "$a"
+  local k12=$k
+  read -r w c k a <<<"$floor12"
+  printf '%-30s %8.2f %8.2f %9s %8s\n' "nbstat_floor, /12" "$w" "$c" "$k" "$a"
+  local klive
+  read -r _ _ klive _ <<<"$cli_free"
+  printf '%-30s %8s   (/12 refused over /16 refused; target <= 1.2)\n' "peak RSS ratio" "$(ratio "$k12" "$k16")"
+  printf '%-30s %8s   (/12 refused over the live /16 scan above)\n' "" "$(ratio "$k12" "$klive")"
+}
+
+if [[ -n $labs ]]; then lab_cases; fi
+if [[ -n $blocks ]]; then block_cases; fi
