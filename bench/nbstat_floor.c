@@ -138,8 +138,12 @@ int main(int argc, char** argv) {
                 if (n > 0) {
                     next += (uint32_t)n;
                     last_sent = t;
-                } else if (n < 0 && errno != EAGAIN && errno != ENOBUFS && errno != EINTR) {
-                    ++next; /* this target cannot be sent to: it stays silent */
+                } else if (n < 0 && errno != EAGAIN && errno != ENOBUFS && errno != EINTR &&
+                           errno != ECONNREFUSED && errno != EHOSTUNREACH) {
+                    /* ECONNREFUSED and EHOSTUNREACH here are an earlier target's ICMP error,
+                     * reported once by the send after it: the send is tried again. Any other
+                     * error concerns this target, which then stays silent. */
+                    ++next;
                 }
             }
         } else if (answered + refused == count || t - last_sent > timeout) {
