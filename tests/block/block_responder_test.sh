@@ -96,7 +96,7 @@ cat >"$work/smb.conf" <<EOF
   wins server =
 EOF
 for address in $(head -n 3 "$work/answering") $(tail -n 1 "$work/answering"); do
-  octets=(${address//./ })
+  IFS=. read -r -a octets <<<"$address"
   name=$(printf 'PC-%03d-%03d' "${octets[2]}" "${octets[3]}")
   mac=$(printf '02-4E-56-%02X-%02X-%02X' "${octets[1]}" "${octets[2]}" "${octets[3]}")
   "$block_sh" exec --id "$id" -- timeout 5 nmblookup -s "$work/smb.conf" -A "$address" \
