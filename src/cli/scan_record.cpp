@@ -164,11 +164,13 @@ ScanFile ReadScanFile(QIODevice& in) {
     int lines = 0;
     while (!in.atEnd()) {
         ++lineNumber;
-        QByteArray line = in.readLine(kMaxScanLineBytes + 1);
-        if (line.size() > kMaxScanLineBytes && !line.endsWith('\n')) {
-            // The rest of the over-long line, read in pieces and thrown away.
-            while (!in.atEnd() && !line.endsWith('\n')) {
-                line = in.readLine(kMaxScanLineBytes + 1);
+        // Room for the longest line allowed, its line end and one byte more: a line that
+        // fills it without ending is too long.
+        QByteArray line = in.readLine(kMaxScanLineBytes + 2);
+        const bool ended = line.endsWith('\n');
+        if ((!ended && !in.atEnd()) || line.size() - (ended ? 1 : 0) > kMaxScanLineBytes) {
+            while (!line.endsWith('\n') && !in.atEnd()) {
+                line = in.readLine(kMaxScanLineBytes);
             }
             ++lines;
             addProblem(file, lineNumber,

@@ -62,8 +62,8 @@ struct ScanFile {
     QString error;
 };
 
-// Reads JSON lines, one host each, lines of at most kMaxScanLineBytes; empty lines are
-// passed over. A second line for an address already read is left out.
+// Reads JSON lines, one host each, of at most kMaxScanLineBytes before the line feed; empty
+// lines are passed over. A second line for an address already read is left out.
 ScanFile ReadScanFile(QIODevice& in);
 ScanFile ReadScanFile(const QString& path);
 
