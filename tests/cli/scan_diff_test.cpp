@@ -87,8 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
                  lines({kHost01, kHost02, kSilent13}),
                  lines({kHost01, kHost02, kSilent13}),
                  {}},
+        DiffCase{"names_in_another_order", lines({kHost01}), lines({kHost01Reordered}), {}},
         DiffCase{
-            "names_in_another_order",
+            "name_added",
             lines({kHost02}),
             lines({replaced(
                 kHost02, "}]}",
