@@ -156,6 +156,29 @@ TEST(NameQueryResponse, ReadsNmbdPositiveAnswer) {
               (std::vector<NameQueryAddress>{{0x0000, false, 'B', ip(198, 18, 100, 11)}}));
 }
 
+// A lab nmbd answering the wildcard broadcast (sent from inside the lab): the wildcard
+// name back, and the host's own address. Each nmbd answers such a broadcast twice.
+const Bytes kNmbdWildcard = concat({
+    {0x4E, 0x52, 0x85, 0x80},
+    {0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00},
+    {0x20},
+    ascii("CKAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"),
+    {0x00},
+    {0x00, 0x20, 0x00, 0x01, 0x00, 0x03, 0xF4, 0x80, 0x00, 0x06},
+    {0x00, 0x00, 0xC6, 0x12, 0x64, 0x0C},  // 198.18.100.12
+});
+
+TEST(NameQueryResponse, ReadsNmbdAnswerToWildcard) {
+    const NameQueryReply r = DecodeNameQueryResponse(kNmbdWildcard);
+    ASSERT_TRUE(r.positive());
+    std::array<std::uint8_t, 15> wildcard{};
+    wildcard[0] = '*';
+    EXPECT_EQ(r.nameBytes, wildcard);
+    EXPECT_EQ(r.suffix, 0x00);
+    EXPECT_EQ(r.addresses,
+              (std::vector<NameQueryAddress>{{0x0000, false, 'B', ip(198, 18, 100, 12)}}));
+}
+
 TEST(NameQueryResponse, ReadsGroupEntry) {
     const NameQueryReply r = DecodeNameQueryResponse(kNmbdGroup);
     ASSERT_TRUE(r.positive());
