@@ -1,5 +1,7 @@
 #include "cli/datagram_dump.h"
 
+#include <algorithm>
+
 #include "cli/target_list.h"
 
 namespace cli {

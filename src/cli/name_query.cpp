@@ -1,5 +1,6 @@
 #include "cli/name_query.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "query/nbns.h"

@@ -4,8 +4,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <algorithm>
 
 #include "cli/target_list.h"
+#include "query/name_entry.h"
 
 namespace cli {
 
@@ -85,7 +87,8 @@ bool readName(const QJsonValue& value, ScanName& name, QString* problem) {
         return false;
     }
     if (name.name.isEmpty()) {
-        name.name = nameText.trimmed();
+        // Only spaces pad a name; other white space belongs to it.
+        name.name = basNetBios::ComputerNameOf(basNetBios::NameRow{nameText, {}, {}, {}});
     }
     const std::optional<int> suffix = suffixOf(object);
     if (!suffix) {
