@@ -1,0 +1,42 @@
+#pragma once
+
+// Which code page NetBIOS name bytes are read in. A name is bytes in the sender's OEM code
+// page; the tool reads code page 932 unless told otherwise, as the window does.
+
+#include <QString>
+#include <QStringDecoder>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace cli {
+
+inline constexpr char kDefaultCodePage[] = "cp932";
+
+// Our names for the code pages the tool reads, in the order the help lists them.
+QStringList supportedCodePages();
+
+class NameDecoder {
+public:
+    // The decoder for a code page given as cp850, CP850, 850, IBM850, windows-1252,
+    // utf-8, utf8 and similar spellings; nullopt, with *error saying what is supported, for
+    // any other name.
+    static std::optional<NameDecoder> forCodePage(const QString& name, QString* error);
+
+    // Our name for the code page: "cp850", "utf-8".
+    const QString& codePage() const { return codePage_; }
+
+    // The 15 name bytes as the window shows a name: every byte below 0x20 as ".", trailing
+    // spaces kept, a byte the code page cannot decode (or a multibyte character cut short)
+    // as U+FFFD.
+    QString decode(std::span<const std::uint8_t, 15> nameBytes) const;
+
+private:
+    NameDecoder(QString codePage, const char* converter);
+
+    QString codePage_;
+    mutable QStringDecoder decoder_;
+};
+
+}  // namespace cli
