@@ -68,21 +68,21 @@ QString problem(const QString& word, const QString& what) {
     return QStringLiteral("'%1': %2").arg(escapedText(word.toUtf8()), what);
 }
 
-// Why no request may go to any address of the range, or "".
+// Why no request may go to the range (a single address or more), or "".
 QString notForOneHost(AddressRange range) {
     const auto overlaps = [&range](std::uint32_t first, std::uint32_t last) {
         return range.first <= last && first <= range.last;
     };
-    if (overlaps(0, 0)) {
-        return QStringLiteral("0.0.0.0 is no host");
+    const char* what = overlaps(0, 0)                        ? "0.0.0.0 (this host)"
+                       : overlaps(0xE0000000u, 0xEFFFFFFFu) ? "multicast (224.0.0.0/4)"
+                       : overlaps(0xFFFFFFFFu, 0xFFFFFFFFu) ? "the broadcast address 255.255.255.255"
+                                                            : nullptr;
+    if (what == nullptr) {
+        return {};
     }
-    if (overlaps(0xE0000000u, 0xEFFFFFFFu)) {
-        return QStringLiteral("multicast addresses (224.0.0.0/4) are no host");
-    }
-    if (overlaps(0xFFFFFFFFu, 0xFFFFFFFFu)) {
-        return QStringLiteral("255.255.255.255 is the broadcast address, no host");
-    }
-    return {};
+    return QStringLiteral("%1 %2, not one host (node status asks hosts one by one)")
+        .arg(range.size() == 1 ? QStringLiteral("is") : QStringLiteral("includes"),
+             QLatin1StringView(what));
 }
 
 // Length of the UTF-8 sequence at bytes[i] when it is one, encodes no control character
@@ -242,7 +242,8 @@ QString TargetList::add(const QString& word) {
         return problem(word, QStringLiteral("host name has no IPv4 address"));
     }
     if (const QString why = notForOneHost({*address, *address}); !why.isEmpty()) {
-        return problem(word, QStringLiteral("resolves to %1: %2").arg(addressText(*address), why));
+        return problem(word, QStringLiteral("resolves to %1, which %2")
+                                 .arg(addressText(*address), why));
     }
     hostNames_.try_emplace(*address, word);
     addRange({*address, *address});
