@@ -123,9 +123,9 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         QStringLiteral("all-addresses"),
         QStringLiteral("Keep the network and broadcast addresses of CIDR blocks of /30 or "
                        "wider, which are left out otherwise. E.g. --all-addresses"));
-    const QCommandLineOption summary(QStringLiteral("summary"),
-                                     QStringLiteral("One line per host: address, computer name, "
-                                                    "workgroup, user, MAC, aliases. E.g. --summary"));
+    const QCommandLineOption summary(
+        QStringLiteral("summary"), QStringLiteral("One line per host: address, computer name, "
+                                                  "workgroup, user, MAC, aliases. E.g. --summary"));
     const QCommandLineOption json(
         QStringLiteral("json"),
         QStringLiteral("One JSON object per host and line, every decoded field. "
@@ -143,8 +143,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                                    QStringLiteral("No progress line on the terminal. E.g. -q"));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Show the version. E.g. --version"));
-    parser.addOptions({help, file, timeout, retries, rate, sourcePort, port, allAddresses,
-                       summary, json, csv, macFormat, quiet, version});
+    parser.addOptions({help, file, timeout, retries, rate, sourcePort, port, allAddresses, summary,
+                       json, csv, macFormat, quiet, version});
     parser.addPositionalArgument(QStringLiteral("targets"),
                                  QStringLiteral("Addresses (192.0.2.10), CIDR blocks /8 to /32 "
                                                 "(192.0.2.0/24), ranges (192.0.2.1-40, "
@@ -183,7 +183,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         bool numeric = false;
         retriesText.toLongLong(&numeric);
         return usage(numeric ? QStringLiteral("--retries must be 0 to 10")
-                             : QStringLiteral("-r '%1': %2").arg(escapedText(retriesText.toUtf8()), kRetriesHint));
+                             : QStringLiteral("-r '%1': %2")
+                                   .arg(escapedText(retriesText.toUtf8()), kRetriesHint));
     }
     const auto targetPort = number(parser.value(port), 1, 65535);
     if (!targetPort) {

@@ -36,10 +36,9 @@ constexpr Range kWide[] = {
 };
 
 bool isWide(char32_t c) {
-    const auto* after = std::upper_bound(std::begin(kWide), std::end(kWide), c,
-                                         [](char32_t value, const Range& r) {
-                                             return value < r.first;
-                                         });
+    const auto* after =
+        std::upper_bound(std::begin(kWide), std::end(kWide), c,
+                         [](char32_t value, const Range& r) { return value < r.first; });
     return after != std::begin(kWide) && c <= std::prev(after)->last;
 }
 

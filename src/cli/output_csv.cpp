@@ -54,12 +54,11 @@ public:
             record += csvRow(common + QStringList(7, QString()));
         }
         for (const basNetBios::DecodedName& n : r.names) {
-            record += csvRow(common + QStringList{basNetBios::ComputerNameOf(n.row), n.row.suffix,
-                                                  n.row.type, stateWords(n),
-                                                  QString(QLatin1Char(n.ownerNodeType)),
-                                                  QStringLiteral("0x%1").arg(n.flags, 4, 16,
-                                                                             QLatin1Char('0')),
-                                                  n.description});
+            record += csvRow(
+                common + QStringList{basNetBios::ComputerNameOf(n.row), n.row.suffix, n.row.type,
+                                     stateWords(n), QString(QLatin1Char(n.ownerNodeType)),
+                                     QStringLiteral("0x%1").arg(n.flags, 4, 16, QLatin1Char('0')),
+                                     n.description});
         }
         return out_.write(record);
     }

@@ -79,12 +79,12 @@ QJsonObject statisticsJson(const basNetBios::NodeStatistics& s) {
 
 class JsonWriter : public ResultWriter {
 public:
-    JsonWriter(OutputSink& out, const OutputSettings& settings)
-        : out_(out), settings_(settings) {}
+    JsonWriter(OutputSink& out, const OutputSettings& settings) : out_(out), settings_(settings) {}
     bool write(const HostResult& host) override {
-        return out_.write(QString::fromUtf8(
-                              QJsonDocument(hostJson(host, settings_)).toJson(QJsonDocument::Compact)) +
-                          u'\n');
+        return out_.write(
+            QString::fromUtf8(
+                QJsonDocument(hostJson(host, settings_)).toJson(QJsonDocument::Compact)) +
+            u'\n');
     }
 
 private:

@@ -31,7 +31,8 @@ bool OutputSink::write(const QString& record) {
                     ::lseek(fd_, end - done, SEEK_SET);
                 }
             }
-            error_ = QStringLiteral("write error: %1").arg(QString::fromLocal8Bit(std::strerror(code)));
+            error_ =
+                QStringLiteral("write error: %1").arg(QString::fromLocal8Bit(std::strerror(code)));
             return false;
         }
         done += n;

@@ -34,7 +34,9 @@ public:
     }
 
 private:
-    static QString orDash(const QString& text) { return text.isEmpty() ? QStringLiteral("-") : text; }
+    static QString orDash(const QString& text) {
+        return text.isEmpty() ? QStringLiteral("-") : text;
+    }
     static QString field(const QString& text, int width) {
         return padToWidth(orDash(text), width) + u' ';
     }

@@ -18,8 +18,7 @@ QString orDash(const QString& text) {
 // header stands over its column and Japanese names keep the columns in line.
 class TableWriter : public ResultWriter {
 public:
-    TableWriter(OutputSink& out, const OutputSettings& settings)
-        : out_(out), settings_(settings) {}
+    TableWriter(OutputSink& out, const OutputSettings& settings) : out_(out), settings_(settings) {}
 
     bool write(const HostResult& host) override {
         QString text = addressText(host.address);
@@ -40,10 +39,10 @@ public:
 private:
     QString replyText(const basNetBios::NodeStatusReply& reply) const {
         const QString mac = macText(reply, settings_.mac);
-        QString text = QStringLiteral("  Computer name: %1   Workgroup: %2   User: %3   MAC: %4\n")
-                           .arg(orDash(reply.computerName), orDash(reply.workgroup),
-                                orDash(reply.user),
-                                mac.isEmpty() ? QStringLiteral("not reported") : mac);
+        QString text =
+            QStringLiteral("  Computer name: %1   Workgroup: %2   User: %3   MAC: %4\n")
+                .arg(orDash(reply.computerName), orDash(reply.workgroup), orDash(reply.user),
+                     mac.isEmpty() ? QStringLiteral("not reported") : mac);
         if (!reply.aliases.isEmpty()) {
             text += QStringLiteral("  Aliases: %1\n").arg(reply.aliases.join(QStringLiteral(", ")));
         }

@@ -101,9 +101,9 @@ int runCommand(const CommandLine& line, const Console& console) {
         case CommandLine::Action::Help:
             return writeOnly(line.text, console);
         case CommandLine::Action::Version:
-            return writeOnly(QStringLiteral("norvex-cli %1\n")
-                                 .arg(QCoreApplication::applicationVersion()),
-                             console);
+            return writeOnly(
+                QStringLiteral("norvex-cli %1\n").arg(QCoreApplication::applicationVersion()),
+                console);
         case CommandLine::Action::Scan:
             return scan(line, console);
     }

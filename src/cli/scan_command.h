@@ -19,9 +19,9 @@ enum ExitCode {
 };
 
 struct Console {
-    int out;               // results, help and version
-    std::FILE* err;        // messages and the progress line
-    bool errIsTerminal;    // only then a progress line
+    int out;             // results, help and version
+    std::FILE* err;      // messages and the progress line
+    bool errIsTerminal;  // only then a progress line
 };
 
 int runCommand(const CommandLine& line, const Console& console);

@@ -73,10 +73,11 @@ QString notForOneHost(AddressRange range) {
     const auto overlaps = [&range](std::uint32_t first, std::uint32_t last) {
         return range.first <= last && first <= range.last;
     };
-    const char* what = overlaps(0, 0)                        ? "0.0.0.0 (this host)"
+    const char* what = overlaps(0, 0)                       ? "0.0.0.0 (this host)"
                        : overlaps(0xE0000000u, 0xEFFFFFFFu) ? "multicast (224.0.0.0/4)"
-                       : overlaps(0xFFFFFFFFu, 0xFFFFFFFFu) ? "the broadcast address 255.255.255.255"
-                                                            : nullptr;
+                       : overlaps(0xFFFFFFFFu, 0xFFFFFFFFu)
+                           ? "the broadcast address 255.255.255.255"
+                           : nullptr;
     if (what == nullptr) {
         return {};
     }
@@ -242,8 +243,8 @@ QString TargetList::add(const QString& word) {
         return problem(word, QStringLiteral("host name has no IPv4 address"));
     }
     if (const QString why = notForOneHost({*address, *address}); !why.isEmpty()) {
-        return problem(word, QStringLiteral("resolves to %1, which %2")
-                                 .arg(addressText(*address), why));
+        return problem(word,
+                       QStringLiteral("resolves to %1, which %2").arg(addressText(*address), why));
     }
     hostNames_.try_emplace(*address, word);
     addRange({*address, *address});
@@ -263,7 +264,10 @@ QString TargetList::addFile(const QString& path) {
         QByteArray line = file.readLine(kMaxLineBytes + 2);
         if (line.isEmpty()) {
             if (file.error() != QFileDevice::NoError) {
-                return QStringLiteral("%1:%2: %3").arg(shownPath).arg(number).arg(file.errorString());
+                return QStringLiteral("%1:%2: %3")
+                    .arg(shownPath)
+                    .arg(number)
+                    .arg(file.errorString());
             }
             return {};
         }
@@ -291,8 +295,8 @@ QString TargetList::addFile(const QString& path) {
                 return where(QStringLiteral("word longer than %1 bytes").arg(kMaxWordBytes));
             }
             // Every valid target is printable ASCII; anything else is shown escaped.
-            const bool ascii = std::all_of(word.begin(), word.end(),
-                                           [](char c) { return c > 0x20 && c < 0x7F; });
+            const bool ascii =
+                std::all_of(word.begin(), word.end(), [](char c) { return c > 0x20 && c < 0x7F; });
             const QString fault =
                 ascii ? add(QString::fromLatin1(word))
                       : QStringLiteral("'%1': not an address, CIDR block, range or host name")

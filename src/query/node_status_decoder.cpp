@@ -334,12 +334,12 @@ NodeStatusReply DecodeNodeStatus(std::span<const std::uint8_t> datagram) {
     constexpr auto kStatistics = static_cast<std::size_t>(nbns::kStatisticsSize);
     const std::size_t claimed = std::size_t{r.numNames} * kEntry;
     bool statisticsFollow = true;
-    if (claimed + kStatistics > held && held >= kStatistics &&
-        (held - kStatistics) % kEntry == 0) {
+    if (claimed + kStatistics > held && held >= kStatistics && (held - kStatistics) % kEntry == 0) {
         listed = (held - kStatistics) / kEntry;
         keepFirst(DecodeFault::NamesBeyondData);
-        reply.note = QStringLiteral("NUM_NAMES claims %1 entries; the data holds %2 and the "
-                                    "statistics")
+        reply.note = QStringLiteral(
+                         "NUM_NAMES claims %1 entries; the data holds %2 and the "
+                         "statistics")
                          .arg(r.numNames)
                          .arg(listed);
     } else if (claimed > held) {

@@ -53,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UsageCase{"NoTargets", {}, "no targets given"},
         UsageCase{"BadTarget", {"192.0.2.300"}, "'192.0.2.300': octet above 255"},
-        UsageCase{"UnknownOption", {"--colour", "127.0.0.1"}, "norvex-cli: unknown option 'colour'\n"},
+        UsageCase{
+            "UnknownOption", {"--colour", "127.0.0.1"}, "norvex-cli: unknown option 'colour'\n"},
         UsageCase{"TimeoutZero", {"-t", "0", "127.0.0.1"}, "--timeout must be 1 to 60000"},
         UsageCase{"RetriesNotNumber", {"-r", "x", "127.0.0.1"}, "-r takes a count of retries"},
         UsageCase{"RateZero", {"--rate", "0", "127.0.0.1"}, "--rate must be 1 to 1000000"},
@@ -124,18 +125,19 @@ TEST(CliProcess, AllAnsweredExitsZeroInEveryFormat) {
 
     const CliRun summary = runCli(common + QStringList{"--summary"}, list);
     EXPECT_EQ(summary.exitCode, 0);
-    EXPECT_EQ(summary.out,
-              QStringLiteral(
-                  "127.0.0.81      H81              LAB              -                -      "
-                  "            -\n"
-                  "127.0.0.82      H82              LAB              -                -      "
-                  "            -\n"));
+    EXPECT_EQ(
+        summary.out,
+        QStringLiteral("127.0.0.81      H81              LAB              -                -      "
+                       "            -\n"
+                       "127.0.0.82      H82              LAB              -                -      "
+                       "            -\n"));
 
     const CliRun csv = runCli(common + QStringList{"--csv"}, list);
     EXPECT_EQ(csv.exitCode, 0);
     const QStringList rows = csv.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(rows.size(), 5);
-    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("address,host,outcome,detail,note,computer_name")));
+    EXPECT_TRUE(
+        rows[0].startsWith(QStringLiteral("address,host,outcome,detail,note,computer_name")));
     EXPECT_EQ(rows[2],
               QStringLiteral(
                   "127.0.0.81,,answered,,,H81,,LAB,,,LAB,<00>,GROUP,Active,B,0x8400,ドメイン名"));
@@ -143,9 +145,9 @@ TEST(CliProcess, AllAnsweredExitsZeroInEveryFormat) {
     const CliRun table = runCli(common, list);
     EXPECT_EQ(table.exitCode, 0);
     EXPECT_TRUE(table.out.contains(QStringLiteral("127.0.0.82  answered\n")));
-    EXPECT_TRUE(table.out.contains(
-        QStringLiteral("  Name                  Type    Status  Node  Use\n"
-                       "  H82             <00>  UNIQUE  Active  B     ワークステーション・サービス\n")))
+    EXPECT_TRUE(table.out.contains(QStringLiteral(
+        "  Name                  Type    Status  Node  Use\n"
+        "  H82             <00>  UNIQUE  Active  B     ワークステーション・サービス\n")))
         << table.out.toStdString();
 }
 
@@ -165,8 +167,8 @@ TEST_P(FullDiskTest, SaysSoAndExitsWithFour) {
     const cli_test::ScriptedResponders peers(scripts);
     QProcess process;
     process.setStandardOutputFile(QStringLiteral("/dev/full"));
-    const QStringList scan{"-t", "300", "-r", "0", "--port", QString::number(peers.port()),
-                           "127.0.0.61-62"};
+    const QStringList scan{
+        "-t", "300", "-r", "0", "--port", QString::number(peers.port()), "127.0.0.61-62"};
     process.start(QStringLiteral(NORVEX_CLI_PATH),
                   GetParam().arguments + (GetParam().scans ? scan : QStringList()));
     ASSERT_TRUE(process.waitForFinished(30000));

@@ -1,10 +1,11 @@
 // The four output forms as the user reads them, from real decoded answers, and standard
 // output that fails part-way.
 
-#include <signal.h>
-#include <sys/resource.h>
+#include "cli/output.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <QFile>
 #include <QJsonArray>
@@ -12,7 +13,6 @@
 #include <QJsonObject>
 #include <QTemporaryFile>
 
-#include "cli/output.h"
 #include "query/node_status_decoder.h"
 #include "wire_fixtures.h"
 
@@ -31,11 +31,12 @@ Bytes aliasHostAnswer() {
     Bytes statistics = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
     statistics.resize(46, 0);
     const Bytes kanjiUser = {0x93, 0xFA, 0x96, 0x7B, 'P', 'C'};
-    return cli_test::answer({}, {entry("HOST01", 0x00, 0x0400), entry("FILES", 0x00, 0x0400),
-                                 entry({reinterpret_cast<const char*>(kanjiUser.data()), 6}, 0x03,
-                                       0x0400),
-                                 entry("HOST01", 0x20, 0x1C00), entry("LABGROUP", 0x00, 0x8600)},
-                            statistics);
+    return cli_test::answer(
+        {},
+        {entry("HOST01", 0x00, 0x0400), entry("FILES", 0x00, 0x0400),
+         entry({reinterpret_cast<const char*>(kanjiUser.data()), 6}, 0x03, 0x0400),
+         entry("HOST01", 0x20, 0x1C00), entry("LABGROUP", 0x00, 0x8600)},
+        statistics);
 }
 
 HostResult answered(const Bytes& datagram) {
@@ -122,9 +123,9 @@ TEST(SummaryOutput, OneLinePerHostWithAliasesReasonsAndNotes) {
         cli_test::answer({}, {entry("PC2", 0x00, 0x0400)}, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E});
     HostResult second = answered(shortStatistics);
     second.address = kAddress + 1;
-    const QString summary = render(
-        cli::OutputFormat::Summary,
-        {answered(aliasHostAnswer()), second, answered(overClaimingAnswer()), silent(kAddress + 2)});
+    const QString summary =
+        render(cli::OutputFormat::Summary, {answered(aliasHostAnswer()), second,
+                                            answered(overClaimingAnswer()), silent(kAddress + 2)});
     EXPECT_EQ(summary.toStdString(),
               "192.0.2.7       HOST01           LABGROUP         日本PC           "
               "00:1a:2b:3c:4d:5e  FILES\n"

@@ -65,24 +65,18 @@ INSTANTIATE_TEST_SUITE_P(
                   {"192.0.2.0/24"},
                   {{ip(192, 0, 2, 1), ip(192, 0, 2, 254)}},
                   ""},
-        ParseCase{"CidrHostBitsIgnored",
-                  {"192.0.2.77/30"},
-                  {{ip(192, 0, 2, 77), ip(192, 0, 2, 78)}},
-                  ""},
-        ParseCase{"Cidr31HasNoBroadcast",
-                  {"192.0.2.4/31"},
-                  {{ip(192, 0, 2, 4), ip(192, 0, 2, 5)}},
-                  ""},
+        ParseCase{
+            "CidrHostBitsIgnored", {"192.0.2.77/30"}, {{ip(192, 0, 2, 77), ip(192, 0, 2, 78)}}, ""},
+        ParseCase{
+            "Cidr31HasNoBroadcast", {"192.0.2.4/31"}, {{ip(192, 0, 2, 4), ip(192, 0, 2, 5)}}, ""},
         ParseCase{"Cidr32", {"192.0.2.5/32"}, {{ip(192, 0, 2, 5), ip(192, 0, 2, 5)}}, ""},
         ParseCase{"Cidr8", {"10.1.2.3/8"}, {{ip(10, 0, 0, 1), ip(10, 255, 255, 254)}}, ""},
         ParseCase{"BlockEndsGivenAloneAreAsked",
                   {"192.0.2.0/24", "192.0.2.255", "192.0.2.0"},
                   {{ip(192, 0, 2, 1), ip(192, 0, 2, 255)}, {ip(192, 0, 2, 0), ip(192, 0, 2, 0)}},
                   ""},
-        ParseCase{"RangeKeepsItsEnds",
-                  {"192.0.2.0-255"},
-                  {{ip(192, 0, 2, 0), ip(192, 0, 2, 255)}},
-                  ""},
+        ParseCase{
+            "RangeKeepsItsEnds", {"192.0.2.0-255"}, {{ip(192, 0, 2, 0), ip(192, 0, 2, 255)}}, ""},
         ParseCase{"RangeLastOctet", {"192.0.2.1-40"}, {{ip(192, 0, 2, 1), ip(192, 0, 2, 40)}}, ""},
         ParseCase{"RangeAcrossOctets",
                   {"192.0.2.250-192.0.3.10"},
@@ -244,9 +238,8 @@ TEST(TargetList, KeepsBlockEndsWhenAskedAndHostNames) {
     ASSERT_EQ(targets.add(QStringLiteral("192.0.2.0/30")), QString());
     ASSERT_EQ(targets.add(QStringLiteral("fileserver")), QString());
     ASSERT_EQ(targets.add(QStringLiteral("fileserver.lab.example.")), QString());
-    EXPECT_EQ(targets.ranges(),
-              (std::vector<AddressRange>{{ip(192, 0, 2, 0), ip(192, 0, 2, 3)},
-                                         {ip(192, 0, 2, 7), ip(192, 0, 2, 7)}}));
+    EXPECT_EQ(targets.ranges(), (std::vector<AddressRange>{{ip(192, 0, 2, 0), ip(192, 0, 2, 3)},
+                                                           {ip(192, 0, 2, 7), ip(192, 0, 2, 7)}}));
     EXPECT_EQ(targets.hostName(ip(192, 0, 2, 7)), QStringLiteral("fileserver"))
         << "the first name given";
     EXPECT_EQ(targets.hostName(ip(192, 0, 2, 1)), QString());
@@ -285,9 +278,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "1: '\\xff\\xfehost\\xc3': not an address, CIDR block, range or host name"},
         BadFileCase{"Utf8ShownAsItIs", "ホスト\n",
                     "1: 'ホスト': not an address, CIDR block, range or host name"},
-        BadFileCase{"C1ControlEscaped", "a\xc2\x9b" "2J\n",
+        BadFileCase{"C1ControlEscaped",
+                    "a\xc2\x9b"
+                    "2J\n",
                     "1: 'a\\xc2\\x9b2J': not an address, CIDR block, range or host name"},
-        BadFileCase{"OverlongEncodingEscaped", "a\xc0\xaf" "b\n",
+        BadFileCase{"OverlongEncodingEscaped",
+                    "a\xc0\xaf"
+                    "b\n",
                     "1: 'a\\xc0\\xafb': not an address, CIDR block, range or host name"}),
     [](const auto& row) { return std::string(row.param.label); });
 
