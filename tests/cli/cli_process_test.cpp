@@ -2,6 +2,9 @@
 // standard error, against responders on loopback.
 
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -185,6 +188,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, FullDiskTest,
                                            FullDiskCase{"Help", {"--help"}, false},
                                            FullDiskCase{"Version", {"--version"}, false}),
                          [](const auto& row) { return std::string(row.param.label); });
+
+// A pipe whose reader has gone (closed before the program starts): a write error with its
+// message, not a silent end by SIGPIPE.
+TEST(CliProcess, ClosedPipeIsAWriteError) {
+    int out[2];
+    int err[2];
+    ASSERT_EQ(::pipe(out), 0);
+    ASSERT_EQ(::pipe(err), 0);
+    ::close(out[0]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    char program[] = NORVEX_CLI_PATH;
+    char help[] = "--help";
+    char* argv[] = {program, help, nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, program, &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(err[1]);
+    QByteArray message;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;) {
+        message.append(buffer, n);
+    }
+    ::close(err[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 4);
+    EXPECT_EQ(message, QByteArray("norvex-cli: write error: Broken pipe\n"));
+}
 
 TEST(CliProcess, BusySourcePortCannotScan) {
     const std::map<std::uint32_t, Script> scripts = {{loopback(91), Script::Answer}};
