@@ -2,6 +2,7 @@
 # Test-host lab: NetBIOS peers (Samba nmbd) in network namespaces on a private bridge.
 #
 #   lab.sh up     [--id N] [--hosts K] [--stopped S] [--silent Z] [--owner PID] [--timeout SEC]
+#                 [--aliases A] [--master-browser]
 #   lab.sh down   [--id N]
 #   lab.sh status [--id N]
 #
@@ -13,8 +14,12 @@
 #            (not rate-limited: icmp_ratelimit is 0 there)
 #   silent   Z addresses nobody has, with a permanent neighbour entry for a MAC that no port
 #            owns: datagrams leave on the bridge and vanish, and no ARP failure is reported
+# --aliases A gives every running host A more names (nmbd's "netbios aliases"): HOST01A1,
+# HOST01A2, ... --master-browser makes HOST01 its subnet's local master browser (it then
+# holds __MSBROWSE__ and LABGROUP<1D>); up waits until it has won the election.
 # The table of hosts is written to /tmp/norvex-lab-<N>/hosts, one line each, tab-separated:
-#   address  netbios-name  workgroup  state(running|stopped|silent)  namespace
+#   address  netbios-name  workgroup  state(running|stopped|silent)  namespace  aliases
+# (aliases comma-separated, "-" for none).
 # "status" prints it with the live state (running, dead, stopped, silent).
 # The default id comes from NORVEX_LAB_ID, else from the caller's session, so that up and
 # down typed in one shell agree. Several labs with distinct ids run side by side.
@@ -32,7 +37,7 @@ die() {
   exit 1
 }
 usage() {
-  sed -n '4,6p' "$0" | sed 's/^# *//' >&2
+  sed -n '4,7p' "$0" | sed 's/^# *//' >&2
   exit 2
 }
 
@@ -45,6 +50,8 @@ stopped=0
 silent=0
 owner=
 timeout_s=
+aliases=0
+master=0
 while [[ $# -gt 0 ]]; do
   case $1 in
     --id) id=${2:?}; shift 2 ;;
@@ -53,16 +60,20 @@ while [[ $# -gt 0 ]]; do
     --silent) silent=${2:?}; shift 2 ;;
     --owner) owner=${2:?}; shift 2 ;;
     --timeout) timeout_s=${2:?}; shift 2 ;;
+    --aliases) aliases=${2:?}; shift 2 ;;
+    --master-browser) master=1; shift ;;
     *) usage ;;
   esac
 done
 if [[ -z $id ]]; then
   id=$(($(ps -o sid= -p $$) % 256))
 fi
-for n in "$id" "$hosts" "$stopped" "$silent" ${owner:+"$owner"} ${timeout_s:+"$timeout_s"}; do
+for n in "$id" "$hosts" "$stopped" "$silent" "$aliases" ${owner:+"$owner"} ${timeout_s:+"$timeout_s"}; do
   [[ $n =~ ^[0-9]+$ ]] || die "not a number: $n"
 done
 id=$((10#$id)) hosts=$((10#$hosts)) stopped=$((10#$stopped)) silent=$((10#$silent))
+aliases=$((10#$aliases))
+((aliases <= 9)) || die "at most 9 aliases a host"
 ((id < 256)) || die "lab id must be 0..255"
 total=$((hosts + stopped + silent))
 ((total <= 244)) || die "at most 244 hosts fit in one lab"
@@ -78,6 +89,11 @@ client_conf=$dir/client/smb.conf
 
 host_addr() { echo "$net.$((10 + $1))"; }
 host_name() { printf 'HOST%02d' "$1"; }
+host_aliases() { # index: the alias names, blank-separated
+  local k out=()
+  for ((k = 1; k <= aliases; k++)); do out+=("$(host_name "$1")A$k"); done
+  echo "${out[*]}"
+}
 
 need_root() { [[ $(id -u) -eq 0 ]] || die "must run as root (it creates network namespaces)"; }
 
@@ -185,6 +201,13 @@ write_host_conf() { # index folder
     echo "  interfaces = $(host_addr "$i")/24"
     echo "  server role = standalone server"
     write_local_settings "$d"
+    # Later lines win over the local settings above.
+    if ((aliases)); then echo "  netbios aliases = $(host_aliases "$i")"; fi
+    if ((master && i == 1)); then
+      echo "  local master = yes"
+      echo "  preferred master = yes"
+      echo "  os level = 65"
+    fi
   } >"$d/smb.conf"
 }
 
@@ -205,10 +228,16 @@ link set lo up
 EOF
 }
 
-# One node status request from this namespace, bounded in time; true when HOST<i> answers.
+# One node status request from this namespace, bounded in time; true when HOST<i> answers
+# with all its names (as master browser, once it holds __MSBROWSE__).
 answers() { # index
-  timeout 3 nmblookup -s "$client_conf" -A "$(host_addr "$1")" 2>/dev/null |
-    grep -q "^[[:space:]]*$(host_name "$1")[[:space:]]*<00>"
+  local table
+  table=$(timeout 3 nmblookup -s "$client_conf" -A "$(host_addr "$1")" 2>/dev/null) || return 1
+  grep -q "^[[:space:]]*$(host_name "$1")[[:space:]]*<00>" <<<"$table" || return 1
+  if ((aliases)); then
+    grep -q "^[[:space:]]*$(host_name "$1")A$aliases[[:space:]]*<00>" <<<"$table" || return 1
+  fi
+  if ((master && $1 == 1)); then grep -q "__MSBROWSE__" <<<"$table" || return 1; fi
 }
 
 cmd_up() {
@@ -254,8 +283,10 @@ cmd_up() {
     local state=running
     ((i > hosts)) && state=stopped
     ((i > hosts + stopped)) && state=silent
-    table+=("$(printf '%s\t%s\t%s\t%s\t%s' "$(host_addr "$i")" "$(host_name "$i")" LABGROUP \
-      "$state" "$([[ $state == silent ]] && echo - || echo "$ns_prefix$i")")")
+    local alias_list=-
+    if [[ $state == running ]] && ((aliases)); then alias_list=$(host_aliases "$i" | tr ' ' ,); fi
+    table+=("$(printf '%s\t%s\t%s\t%s\t%s\t%s' "$(host_addr "$i")" "$(host_name "$i")" LABGROUP \
+      "$state" "$([[ $state == silent ]] && echo - || echo "$ns_prefix$i")" "$alias_list")")
     if [[ $state == silent ]]; then
       ip neigh replace "$(host_addr "$i")" lladdr "$(printf '02:6e:76:%02x:%02x:%02x' \
         $((id >> 8)) $((id & 255)) "$i")" dev "$bridge" nud permanent
@@ -309,13 +340,13 @@ cmd_status() {
     echo "lab $id: not up" >&2
     exit 1
   fi
-  local addr name group state ns i
-  while IFS=$'\t' read -r addr name group state ns; do
+  local addr name group state ns i alias_list
+  while IFS=$'\t' read -r addr name group state ns alias_list; do
     if [[ $state == running ]]; then
       i=${ns#"$ns_prefix"}
       pid_in_ns "$(<"$dir/h$i/nmbd.pid")" "$ns" || state=dead
     fi
-    printf '%s\t%s\t%s\t%s\t%s\n' "$addr" "$name" "$group" "$state" "$ns"
+    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$addr" "$name" "$group" "$state" "$ns" "${alias_list:--}"
   done <"$dir/hosts"
 }
 

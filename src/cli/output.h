@@ -3,31 +3,52 @@
 // The scan's results on standard output, one host at a time, in one of four forms.
 
 #include <QJsonObject>
-#include <QTextStream>
+#include <QStringList>
+#include <functional>
 #include <memory>
 
+#include "cli/output_sink.h"
 #include "cli/scan_engine.h"
 
 namespace cli {
 
 enum class OutputFormat { Table, Summary, Json, Csv };
+// 00:1a:2b:3c:4d:5e as nbtscan writes it, 00-1A-2B-3C-4D-5E as nmblookup does, or
+// 001A2B3C4D5E as the window does.
+enum class MacFormat { Colon, Dash, Plain };
+
+struct OutputSettings {
+    MacFormat mac = MacFormat::Colon;
+    // The host name a target was given by, "" for one given as an address.
+    std::function<QString(std::uint32_t address)> hostName = [](std::uint32_t) {
+        return QString();
+    };
+};
 
 class ResultWriter {
 public:
     virtual ~ResultWriter() = default;
-    virtual void write(const HostResult& host) = 0;
+    // One host's record; false when standard output failed (the sink tells why).
+    virtual bool write(const HostResult& host) = 0;
 };
 
-std::unique_ptr<ResultWriter> makeTableWriter(QTextStream& out);
-std::unique_ptr<ResultWriter> makeSummaryWriter(QTextStream& out);
-std::unique_ptr<ResultWriter> makeJsonWriter(QTextStream& out);
-std::unique_ptr<ResultWriter> makeCsvWriter(QTextStream& out);
-std::unique_ptr<ResultWriter> makeWriter(OutputFormat format, QTextStream& out);
+std::unique_ptr<ResultWriter> makeTableWriter(OutputSink& out, const OutputSettings& settings);
+std::unique_ptr<ResultWriter> makeSummaryWriter(OutputSink& out, const OutputSettings& settings);
+std::unique_ptr<ResultWriter> makeJsonWriter(OutputSink& out, const OutputSettings& settings);
+std::unique_ptr<ResultWriter> makeCsvWriter(OutputSink& out, const OutputSettings& settings);
+std::unique_ptr<ResultWriter> makeWriter(OutputFormat format, OutputSink& out,
+                                         const OutputSettings& settings);
 
 // Every decoded field of one host under the names the JSON lines use.
-QJsonObject hostJson(const HostResult& host);
+QJsonObject hostJson(const HostResult& host, const OutputSettings& settings);
 
-// The MAC as the text forms show it: 12 digits, or "not reported".
-QString macOrNotReported(const basNetBios::NodeStatusReply& reply);
+// The reported MAC in the chosen form; "" when the host reported none.
+QString macText(const basNetBios::NodeStatusReply& reply, MacFormat format);
+// Every state bit a name has set, as words: "Active", "Permanent", "Conflict",
+// "Deregistering", in this order and separated by spaces; "" for none.
+QString stateWords(const basNetBios::DecodedName& name);
+// The host's decoding fault and note in one phrase ("" for neither), e.g.
+// "NUM_NAMES entries do not fit: NUM_NAMES claims 8 names; ...".
+QString replyProblem(const HostResult& host);
 
 }  // namespace cli

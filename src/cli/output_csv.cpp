@@ -16,51 +16,63 @@ QString csvField(const QString& text) {
     return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
+QString csvRow(const QStringList& fields) {
+    QStringList quoted;
+    for (const QString& field : fields) {
+        quoted << csvField(field);
+    }
+    return quoted.join(u',') + QStringLiteral("\r\n");
+}
+
 // One row per name; a host without names still gets one row, so that no target is
-// missing from the file.
+// missing from the file. The header row goes out with the first host, so that a failed
+// output is noticed on the first write.
 class CsvWriter : public ResultWriter {
 public:
-    explicit CsvWriter(QTextStream& out) : out_(out) {
-        out_ << "address,outcome,computer_name,workgroup,user,mac,name,suffix,type,status,"
-                "node_type,flags,description\r\n";
-    }
+    CsvWriter(OutputSink& out, const OutputSettings& settings) : out_(out), settings_(settings) {}
 
-    void write(const HostResult& host) override {
+    bool write(const HostResult& host) override {
+        QString record;
+        if (!headerWritten_) {
+            record = csvRow({"address", "host", "outcome", "detail", "note", "computer_name",
+                             "aliases", "workgroup", "user", "mac", "name", "suffix", "type",
+                             "status", "node_type", "flags", "description"});
+            headerWritten_ = true;
+        }
         const basNetBios::NodeStatusReply& r = host.reply;
         const QStringList common{addressText(host.address),
+                                 settings_.hostName(host.address),
                                  outcomeKey(host.outcome),
+                                 host.detail,
+                                 r.note,
                                  r.computerName,
+                                 r.aliases.join(u','),
                                  r.workgroup,
                                  r.user,
-                                 r.macAddress};
+                                 macText(r, settings_.mac)};
         if (r.names.empty()) {
-            row(common + QStringList(7, QString()));
+            record += csvRow(common + QStringList(7, QString()));
         }
         for (const basNetBios::DecodedName& n : r.names) {
-            row(common + QStringList{basNetBios::ComputerNameOf(n.row), n.row.suffix, n.row.type,
-                                     n.row.state, QString(QLatin1Char(n.ownerNodeType)),
+            record += csvRow(
+                common + QStringList{basNetBios::ComputerNameOf(n.row), n.row.suffix, n.row.type,
+                                     stateWords(n), QString(QLatin1Char(n.ownerNodeType)),
                                      QStringLiteral("0x%1").arg(n.flags, 4, 16, QLatin1Char('0')),
                                      n.description});
         }
-        out_.flush();
+        return out_.write(record);
     }
 
 private:
-    void row(const QStringList& fields) {
-        QStringList quoted;
-        for (const QString& field : fields) {
-            quoted << csvField(field);
-        }
-        out_ << quoted.join(u',') << "\r\n";
-    }
-
-    QTextStream& out_;
+    OutputSink& out_;
+    const OutputSettings& settings_;
+    bool headerWritten_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<ResultWriter> makeCsvWriter(QTextStream& out) {
-    return std::make_unique<CsvWriter>(out);
+std::unique_ptr<ResultWriter> makeCsvWriter(OutputSink& out, const OutputSettings& settings) {
+    return std::make_unique<CsvWriter>(out, settings);
 }
 
 }  // namespace cli

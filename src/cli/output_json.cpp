@@ -79,19 +79,22 @@ QJsonObject statisticsJson(const basNetBios::NodeStatistics& s) {
 
 class JsonWriter : public ResultWriter {
 public:
-    explicit JsonWriter(QTextStream& out) : out_(out) {}
-    void write(const HostResult& host) override {
-        out_ << QJsonDocument(hostJson(host)).toJson(QJsonDocument::Compact) << '\n';
-        out_.flush();
+    JsonWriter(OutputSink& out, const OutputSettings& settings) : out_(out), settings_(settings) {}
+    bool write(const HostResult& host) override {
+        return out_.write(
+            QString::fromUtf8(
+                QJsonDocument(hostJson(host, settings_)).toJson(QJsonDocument::Compact)) +
+            u'\n');
     }
 
 private:
-    QTextStream& out_;
+    OutputSink& out_;
+    const OutputSettings& settings_;
 };
 
 }  // namespace
 
-QJsonObject hostJson(const HostResult& host) {
+QJsonObject hostJson(const HostResult& host, const OutputSettings& settings) {
     const basNetBios::NodeStatusReply& reply = host.reply;
     const bool replied = host.outcome == Outcome::Answered || host.outcome == Outcome::Malformed;
     QJsonArray names;
@@ -100,8 +103,10 @@ QJsonObject hostJson(const HostResult& host) {
     }
     const QJsonValue null(QJsonValue::Null);
     return {{"address", addressText(host.address)},
+            {"host", textOrNull(settings.hostName(host.address))},
             {"outcome", outcomeKey(host.outcome)},
             {"detail", textOrNull(host.detail)},
+            {"note", textOrNull(reply.note)},
             {"fault", textOrNull(basNetBios::DecodeFaultKey(reply.fault))},
             {"requests", host.requests},
             {"transaction_id", host.transactionId},
@@ -112,15 +117,16 @@ QJsonObject hostJson(const HostResult& host) {
             {"header", replied && reply.header ? QJsonValue(headerJson(*reply.header)) : null},
             {"record", replied && reply.record ? QJsonValue(recordJson(*reply.record)) : null},
             {"names", names},
-            {"mac", textOrNull(reply.macAddress)},
+            {"mac", textOrNull(macText(reply, settings.mac))},
             {"statistics", reply.statistics ? QJsonValue(statisticsJson(*reply.statistics)) : null},
             {"computer_name", textOrNull(reply.computerName)},
+            {"aliases", QJsonArray::fromStringList(reply.aliases)},
             {"workgroup", textOrNull(reply.workgroup)},
             {"user", textOrNull(reply.user)}};
 }
 
-std::unique_ptr<ResultWriter> makeJsonWriter(QTextStream& out) {
-    return std::make_unique<JsonWriter>(out);
+std::unique_ptr<ResultWriter> makeJsonWriter(OutputSink& out, const OutputSettings& settings) {
+    return std::make_unique<JsonWriter>(out, settings);
 }
 
 }  // namespace cli

@@ -1,3 +1,4 @@
+#include "cli/display_width.h"
 #include "cli/output.h"
 
 namespace cli {
@@ -5,37 +6,49 @@ namespace cli {
 namespace {
 
 // One line per host, blank-separated columns: address, computer name, workgroup, user,
-// MAC. An empty field shows "-" so that every line has the same columns; a host that did
-// not answer shows its outcome in place of the four.
+// MAC, aliases (comma-separated). An empty field shows "-" so that every line has the same
+// columns, padded by display width so that Japanese names keep them in line. A host that
+// did not answer shows its outcome in place of the columns; a malformed answer shows what
+// was decoded and then why it is malformed, an answer with a note the note.
 class SummaryWriter : public ResultWriter {
 public:
-    explicit SummaryWriter(QTextStream& out) : out_(out) {}
+    SummaryWriter(OutputSink& out, const OutputSettings& settings)
+        : out_(out), settings_(settings) {}
 
-    void write(const HostResult& host) override {
-        out_ << addressText(host.address).leftJustified(16);
-        if (host.outcome == Outcome::Answered) {
+    bool write(const HostResult& host) override {
+        QString line = padToWidth(addressText(host.address), 16);
+        if (host.outcome == Outcome::Answered || host.outcome == Outcome::Malformed) {
             const basNetBios::NodeStatusReply& r = host.reply;
-            out_ << field(r.computerName) << field(r.workgroup) << field(r.user)
-                 << (r.macAddress.isEmpty() ? QStringLiteral("-") : r.macAddress);
+            line += field(r.computerName, 16) + field(r.workgroup, 16) + field(r.user, 16) +
+                    field(macText(r, settings_.mac), 18) + orDash(r.aliases.join(u','));
+            if (const QString problem = replyProblem(host); !problem.isEmpty()) {
+                line += QStringLiteral("  (%1: %2)")
+                            .arg(host.outcome == Outcome::Malformed ? QStringLiteral("malformed")
+                                                                    : QStringLiteral("note"),
+                                 problem);
+            }
         } else {
-            out_ << '(' << outcomeKey(host.outcome) << ')';
+            line += u'(' + outcomeKey(host.outcome) + u')';
         }
-        out_ << '\n';
-        out_.flush();
+        return out_.write(line + u'\n');
     }
 
 private:
-    static QString field(const QString& text) {
-        return (text.isEmpty() ? QStringLiteral("-") : text).leftJustified(16) + u' ';
+    static QString orDash(const QString& text) {
+        return text.isEmpty() ? QStringLiteral("-") : text;
+    }
+    static QString field(const QString& text, int width) {
+        return padToWidth(orDash(text), width) + u' ';
     }
 
-    QTextStream& out_;
+    OutputSink& out_;
+    const OutputSettings& settings_;
 };
 
 }  // namespace
 
-std::unique_ptr<ResultWriter> makeSummaryWriter(QTextStream& out) {
-    return std::make_unique<SummaryWriter>(out);
+std::unique_ptr<ResultWriter> makeSummaryWriter(OutputSink& out, const OutputSettings& settings) {
+    return std::make_unique<SummaryWriter>(out, settings);
 }
 
 }  // namespace cli

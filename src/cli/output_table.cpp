@@ -1,39 +1,54 @@
 #include <QStringList>
+#include <algorithm>
 
+#include "cli/display_width.h"
 #include "cli/output.h"
 
 namespace cli {
 
 namespace {
 
-// Per host: a line of who answered what, the header's facts, and the name list with the
-// window's columns followed by the owner node type and what the name is used for.
+QString orDash(const QString& text) {
+    return text.isEmpty() ? QStringLiteral("-") : text;
+}
+
+// Per host: a line of who answered what, the names' meaning, the header's facts, and the
+// name list: name and suffix, type, every state bit, owner node type, what the name is
+// used for. Columns are as wide as their widest cell in display columns, so that the
+// header stands over its column and Japanese names keep the columns in line.
 class TableWriter : public ResultWriter {
 public:
-    explicit TableWriter(QTextStream& out) : out_(out) {}
+    TableWriter(OutputSink& out, const OutputSettings& settings) : out_(out), settings_(settings) {}
 
-    void write(const HostResult& host) override {
-        const basNetBios::NodeStatusReply& reply = host.reply;
-        QString line = addressText(host.address) + QStringLiteral("  ") + outcomeKey(host.outcome);
+    bool write(const HostResult& host) override {
+        QString text = addressText(host.address);
+        if (const QString name = settings_.hostName(host.address); !name.isEmpty()) {
+            text += QStringLiteral(" (%1)").arg(name);
+        }
+        text += QStringLiteral("  ") + outcomeKey(host.outcome);
         if (!host.detail.isEmpty()) {
-            line += QStringLiteral(" (%1)").arg(host.detail);
+            text += QStringLiteral(" (%1)").arg(host.detail);
         }
-        out_ << line << '\n';
+        text += u'\n';
         if (host.outcome == Outcome::Answered || host.outcome == Outcome::Malformed) {
-            writeReply(reply);
+            text += replyText(host.reply);
         }
-        out_ << '\n';
-        out_.flush();
+        return out_.write(text + u'\n');
     }
 
 private:
-    void writeReply(const basNetBios::NodeStatusReply& reply) {
-        const auto orDash = [](const QString& text) {
-            return text.isEmpty() ? QStringLiteral("-") : text;
-        };
-        out_ << "  Computer name: " << orDash(reply.computerName)
-             << "   Workgroup: " << orDash(reply.workgroup) << "   User: " << orDash(reply.user)
-             << "   MAC: " << macOrNotReported(reply) << '\n';
+    QString replyText(const basNetBios::NodeStatusReply& reply) const {
+        const QString mac = macText(reply, settings_.mac);
+        QString text =
+            QStringLiteral("  Computer name: %1   Workgroup: %2   User: %3   MAC: %4\n")
+                .arg(orDash(reply.computerName), orDash(reply.workgroup), orDash(reply.user),
+                     mac.isEmpty() ? QStringLiteral("not reported") : mac);
+        if (!reply.aliases.isEmpty()) {
+            text += QStringLiteral("  Aliases: %1\n").arg(reply.aliases.join(QStringLiteral(", ")));
+        }
+        if (!reply.note.isEmpty()) {
+            text += QStringLiteral("  Note: %1\n").arg(reply.note);
+        }
         if (reply.header) {
             const basNetBios::NodeStatusHeader& h = *reply.header;
             QStringList flags;
@@ -46,32 +61,62 @@ private:
                     flags << QLatin1StringView(name);
                 }
             }
-            out_ << "  Transaction " << h.transactionId << ", opcode " << h.opcode << ", rcode "
-                 << h.rcode << ", flags "
-                 << (flags.isEmpty() ? QStringLiteral("none") : flags.join(u' '));
+            text += QStringLiteral("  Transaction %1, opcode %2, rcode %3, flags %4")
+                        .arg(h.transactionId)
+                        .arg(h.opcode)
+                        .arg(h.rcode)
+                        .arg(flags.isEmpty() ? QStringLiteral("none") : flags.join(u' '));
             if (reply.record) {
-                out_ << ", TTL " << reply.record->ttl << ", " << reply.record->numNames << " names";
+                text += QStringLiteral(", TTL %1, %2 names")
+                            .arg(reply.record->ttl)
+                            .arg(reply.record->numNames);
             }
-            out_ << '\n';
+            text += u'\n';
         }
-        if (reply.names.empty()) {
-            return;
+        if (!reply.names.empty()) {
+            text += nameList(reply.names);
         }
-        out_ << "  Name              Type    Status          Node  Use\n";
-        for (const basNetBios::DecodedName& name : reply.names) {
-            out_ << "  " << name.row.name << ' ' << name.row.suffix << "  "
-                 << name.row.type.leftJustified(8) << name.row.state.leftJustified(16)
-                 << name.ownerNodeType << "     " << name.description << '\n';
-        }
+        return text;
     }
 
-    QTextStream& out_;
+    static QString nameList(const std::vector<basNetBios::DecodedName>& names) {
+        struct Row {
+            QString name, type, status, node, use;
+        };
+        std::vector<Row> rows{{QStringLiteral("Name"), QStringLiteral("Type"),
+                               QStringLiteral("Status"), QStringLiteral("Node"),
+                               QStringLiteral("Use")}};
+        for (const basNetBios::DecodedName& n : names) {
+            rows.push_back({n.row.name + u' ' + n.row.suffix, n.row.type, orDash(stateWords(n)),
+                            QString(QLatin1Char(n.ownerNodeType)), n.description});
+        }
+        int nameWidth = 0;
+        int typeWidth = 0;
+        int statusWidth = 0;
+        for (const Row& row : rows) {
+            nameWidth = std::max(nameWidth, displayWidth(row.name));
+            typeWidth = std::max(typeWidth, displayWidth(row.type));
+            statusWidth = std::max(statusWidth, displayWidth(row.status));
+        }
+        const int nodeWidth = displayWidth(rows.front().node);
+        QString text;
+        for (const Row& row : rows) {
+            text += QStringLiteral("  ") + padToWidth(row.name, nameWidth) + QStringLiteral("  ") +
+                    padToWidth(row.type, typeWidth) + QStringLiteral("  ") +
+                    padToWidth(row.status, statusWidth) + QStringLiteral("  ") +
+                    padToWidth(row.node, nodeWidth) + QStringLiteral("  ") + row.use + u'\n';
+        }
+        return text;
+    }
+
+    OutputSink& out_;
+    const OutputSettings& settings_;
 };
 
 }  // namespace
 
-std::unique_ptr<ResultWriter> makeTableWriter(QTextStream& out) {
-    return std::make_unique<TableWriter>(out);
+std::unique_ptr<ResultWriter> makeTableWriter(OutputSink& out, const OutputSettings& settings) {
+    return std::make_unique<TableWriter>(out, settings);
 }
 
 }  // namespace cli

@@ -351,6 +351,27 @@ void ScanEngine::deliver(const ResultSink& onResult) {
     }
 }
 
+double ScanEngine::secondsLeft(Clock::time_point now) {
+    if (rangeIndex_ < targets_.ranges().size()) {
+        return -1;
+    }
+    const auto timeout = std::chrono::milliseconds(options_.timeoutMs);
+    Clock::time_point end = now;
+    for (const Expiry& expiry : expiries_) {
+        const Slot* slot = slotOf(expiry.seq);
+        if (slot != nullptr && !slot->decided && slot->result.requests == expiry.request) {
+            end = std::max(end, expiry.at + (options_.retries + 1 - expiry.request) * timeout);
+        }
+    }
+    for (const std::uint64_t seq : retries_) {
+        const Slot* slot = slotOf(seq);
+        if (slot != nullptr && !slot->decided) {
+            end = std::max(end, now + (options_.retries + 1 - slot->result.requests) * timeout);
+        }
+    }
+    return std::chrono::duration<double>(end - now).count();
+}
+
 ScanCounters ScanEngine::run(const ResultSink& onResult, const ProgressSink& onProgress) {
     const auto started = Clock::now();
     // Every host is done within its requests' waits, once its first request has gone: the
@@ -379,6 +400,7 @@ ScanCounters ScanEngine::run(const ResultSink& onResult, const ProgressSink& onP
         }
         if (onProgress && now >= nextProgress) {
             counters_.elapsedSeconds = std::chrono::duration<double>(now - started).count();
+            counters_.secondsLeft = secondsLeft(now);
             onProgress(counters_);
             nextProgress = now + kProgressEvery;
         }

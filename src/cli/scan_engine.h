@@ -52,6 +52,9 @@ struct ScanCounters {
     std::uint64_t duplicates = 0;  // a second reply from a host already answered
     std::uint64_t late = 0;        // a reply after its host had run out of time
     double elapsedSeconds = 0;
+    // At most this long until every host has its outcome, once every host has had its
+    // first request; -1 before (the progress line then extrapolates).
+    double secondsLeft = -1;
 };
 
 class ScanEngine {
@@ -92,6 +95,7 @@ private:
     void readReplies();
     void readErrors();
     void deliver(const ResultSink& onResult);
+    double secondsLeft(Clock::time_point now);
 
     const TargetList& targets_;
     ScanOptions options_;

@@ -6,7 +6,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QTextStream>
+#include <algorithm>
 
 namespace cli {
 
@@ -65,7 +65,52 @@ bool isHostName(const QString& text) {
 }
 
 QString problem(const QString& word, const QString& what) {
-    return QStringLiteral("'%1': %2").arg(word, what);
+    return QStringLiteral("'%1': %2").arg(escapedText(word.toUtf8()), what);
+}
+
+// Why no request may go to the range (a single address or more), or "".
+QString notForOneHost(AddressRange range) {
+    const auto overlaps = [&range](std::uint32_t first, std::uint32_t last) {
+        return range.first <= last && first <= range.last;
+    };
+    const char* what = overlaps(0, 0)                       ? "0.0.0.0 (this host)"
+                       : overlaps(0xE0000000u, 0xEFFFFFFFu) ? "multicast (224.0.0.0/4)"
+                       : overlaps(0xFFFFFFFFu, 0xFFFFFFFFu)
+                           ? "the broadcast address 255.255.255.255"
+                           : nullptr;
+    if (what == nullptr) {
+        return {};
+    }
+    return QStringLiteral("%1 %2, not one host (node status asks hosts one by one)")
+        .arg(range.size() == 1 ? QStringLiteral("is") : QStringLiteral("includes"),
+             QLatin1StringView(what));
+}
+
+// Length of the UTF-8 sequence at bytes[i] when it is one, encodes no control character
+// and no surrogate, and is the shortest form; 0 otherwise.
+qsizetype printableSequence(QByteArrayView bytes, qsizetype i) {
+    const auto byte = [&bytes](qsizetype at) { return static_cast<std::uint8_t>(bytes[at]); };
+    const std::uint8_t lead = byte(i);
+    if (lead < 0x80) {
+        return lead >= 0x20 && lead != 0x7F && lead != '\\' ? 1 : 0;
+    }
+    const qsizetype length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (length == 0 || lead > 0xF4 || i + length > bytes.size()) {
+        return 0;
+    }
+    char32_t c = lead & (0x7F >> length);
+    for (qsizetype k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) {
+            return 0;
+        }
+        c = (c << 6) | (byte(i + k) & 0x3F);
+    }
+    const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < smallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) ||
+        (c >= 0x80 && c <= 0x9F)) {
+        return 0;
+    }
+    return length;
 }
 
 }  // namespace
@@ -94,7 +139,30 @@ QString addressText(std::uint32_t address) {
         .arg(address & 0xFF);
 }
 
+QString escapedText(QByteArrayView bytes) {
+    QString text;
+    for (qsizetype i = 0; i < bytes.size();) {
+        if (const qsizetype n = printableSequence(bytes, i); n > 0) {
+            text += QString::fromUtf8(bytes.sliced(i, n));
+            i += n;
+        } else if (bytes[i] == '\\') {
+            text += QStringLiteral("\\\\");
+            ++i;
+        } else {
+            text += QStringLiteral("\\x%1").arg(static_cast<std::uint8_t>(bytes[i]), 2, 16,
+                                                QLatin1Char('0'));
+            ++i;
+        }
+    }
+    return text;
+}
+
 TargetList::TargetList(HostResolver resolver) : resolver_(std::move(resolver)) {}
+
+QString TargetList::hostName(std::uint32_t address) const {
+    const auto found = hostNames_.find(address);
+    return found == hostNames_.end() ? QString() : found->second;
+}
 
 QString TargetList::add(const QString& word) {
     QString fault;
@@ -114,7 +182,14 @@ QString TargetList::add(const QString& word) {
         }
         // Host bits given are ignored: 192.0.2.77/24 is the block 192.0.2.0/24.
         const std::uint32_t mask = length == 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> length);
-        addRange({*base & mask, (*base & mask) | ~mask});
+        AddressRange block{*base & mask, (*base & mask) | ~mask};
+        if (const QString why = notForOneHost(block); !why.isEmpty()) {
+            return problem(word, why);
+        }
+        if (length <= 30 && !keepBlockEnds_) {
+            block = {block.first + 1, block.last - 1};
+        }
+        addRange(block);
         return {};
     }
     if (const qsizetype dash = word.indexOf(u'-');
@@ -141,10 +216,16 @@ QString TargetList::add(const QString& word) {
         if (AddressRange{first, *last}.size() > kMaxRangeSize) {
             return problem(word, QStringLiteral("range larger than a /8"));
         }
+        if (const QString why = notForOneHost({first, *last}); !why.isEmpty()) {
+            return problem(word, why);
+        }
         addRange({first, *last});
         return {};
     }
     if (const auto address = parseDotted(word, &fault)) {
+        if (const QString why = notForOneHost({*address, *address}); !why.isEmpty()) {
+            return problem(word, why);
+        }
         addRange({*address, *address});
         return {};
     }
@@ -161,6 +242,11 @@ QString TargetList::add(const QString& word) {
     if (!address) {
         return problem(word, QStringLiteral("host name has no IPv4 address"));
     }
+    if (const QString why = notForOneHost({*address, *address}); !why.isEmpty()) {
+        return problem(word,
+                       QStringLiteral("resolves to %1, which %2").arg(addressText(*address), why));
+    }
+    hostNames_.try_emplace(*address, word);
     addRange({*address, *address});
     return {};
 }
@@ -169,21 +255,57 @@ QString TargetList::addFile(const QString& path) {
     QFile file;
     const bool opened = path == u"-" ? file.open(stdin, QIODevice::ReadOnly)
                                      : (file.setFileName(path), file.open(QIODevice::ReadOnly));
+    const QString shownPath = escapedText(path.toUtf8());
     if (!opened) {
-        return QStringLiteral("%1: %2").arg(path, file.errorString());
+        return QStringLiteral("%1: %2").arg(shownPath, file.errorString());
     }
-    static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
-    QTextStream in(&file);
-    QString line;
-    for (int number = 1; in.readLineInto(&line); ++number) {
-        line = line.section(u'#', 0, 0);
-        for (const QString& word : line.split(separators, Qt::SkipEmptyParts)) {
-            if (const QString fault = add(word); !fault.isEmpty()) {
-                return QStringLiteral("%1:%2: %3").arg(path).arg(number).arg(fault);
+    for (int number = 1;; ++number) {
+        // One byte more than a line may hold tells a long line from one that fits.
+        QByteArray line = file.readLine(kMaxLineBytes + 2);
+        if (line.isEmpty()) {
+            if (file.error() != QFileDevice::NoError) {
+                return QStringLiteral("%1:%2: %3")
+                    .arg(shownPath)
+                    .arg(number)
+                    .arg(file.errorString());
+            }
+            return {};
+        }
+        // Without its line break a line ended at the file's end or at the limit.
+        if (line.endsWith('\n')) {
+            line.chop(1);
+        }
+        if (line.size() > kMaxLineBytes) {
+            return QStringLiteral("%1:%2: line longer than %3 bytes")
+                .arg(shownPath)
+                .arg(number)
+                .arg(kMaxLineBytes);
+        }
+        if (const qsizetype hash = line.indexOf('#'); hash >= 0) {
+            line.truncate(hash);
+        }
+        for (const QByteArray& word : line.replace(',', ' ').simplified().split(' ')) {
+            if (word.isEmpty()) {
+                continue;
+            }
+            const auto where = [&](const QString& what) {
+                return QStringLiteral("%1:%2: %3").arg(shownPath).arg(number).arg(what);
+            };
+            if (word.size() > kMaxWordBytes) {
+                return where(QStringLiteral("word longer than %1 bytes").arg(kMaxWordBytes));
+            }
+            // Every valid target is printable ASCII; anything else is shown escaped.
+            const bool ascii =
+                std::all_of(word.begin(), word.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+            const QString fault =
+                ascii ? add(QString::fromLatin1(word))
+                      : QStringLiteral("'%1': not an address, CIDR block, range or host name")
+                            .arg(escapedText(word));
+            if (!fault.isEmpty()) {
+                return where(fault);
             }
         }
     }
-    return {};
 }
 
 std::vector<std::uint32_t> TargetList::addresses() const {

@@ -3,11 +3,13 @@
 // The hosts a scan asks, from the command line's words and list files: dotted addresses,
 // CIDR blocks, ranges and host names, in the order first given and each address once.
 
+#include <QByteArrayView>
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace cli {
@@ -25,11 +27,24 @@ using HostResolver = std::function<std::optional<std::uint32_t>(const QString& n
 // The system's resolver (getaddrinfo, IPv4 only).
 std::optional<std::uint32_t> resolveWithSystem(const QString& name);
 
+// Limits of a list file: no target word is longer than a host name, no sensible line
+// longer than this; anything longer is a wrong file (a binary, /dev/zero) and stops the
+// reading at once instead of filling memory.
+inline constexpr qsizetype kMaxLineBytes = 4096;
+inline constexpr qsizetype kMaxWordBytes = 255;
+
 class TargetList {
 public:
     explicit TargetList(HostResolver resolver = resolveWithSystem);
 
+    // A CIDR block of /30 or wider stands for its hosts: its network and broadcast
+    // addresses are left out (a send to the broadcast address is refused, one to the
+    // network address reaches whoever treats it as broadcast). true keeps them.
+    void setKeepBlockEnds(bool keep) { keepBlockEnds_ = keep; }
+
     // One target word; returns "" or a message that names the word and what is wrong.
+    // Multicast (224.0.0.0/4), the limited broadcast 255.255.255.255 and 0.0.0.0 are
+    // refused, alone or inside a block or range: node status asks one host at a time.
     QString add(const QString& word);
     // Every word of a list file ("-" reads standard input): one or more per line,
     // separated by blanks or commas, "#" starting a comment. Messages name file and line.
@@ -39,11 +54,15 @@ public:
     const std::vector<AddressRange>& ranges() const { return ranges_; }
     std::uint64_t size() const { return size_; }
     std::vector<std::uint32_t> addresses() const;
+    // The host name an address was first given by; "" for one given as an address.
+    QString hostName(std::uint32_t address) const;
 
 private:
     void addRange(AddressRange range);
 
     HostResolver resolver_;
+    bool keepBlockEnds_ = false;
+    std::unordered_map<std::uint32_t, QString> hostNames_;
     std::vector<AddressRange> ranges_;
     std::map<std::uint32_t, std::uint32_t> covered_;  // first to last, merged: all of ranges_
     std::uint64_t size_ = 0;
@@ -51,5 +70,9 @@ private:
 
 // "192.0.2.1" for 0xC0000201.
 QString addressText(std::uint32_t address);
+
+// Text from an untrusted source made safe to print on a terminal: control characters and
+// bytes that are not UTF-8 as \xNN, a backslash as \\, everything else as it is.
+QString escapedText(QByteArrayView bytes);
 
 }  // namespace cli

@@ -138,23 +138,33 @@ QString macText(std::span<const std::uint8_t> unitId) {
     return BytesToHex(unitId).remove(QLatin1Char('-'));
 }
 
-// Computer name, workgroup, user and descriptions, from the names decoded so far.
+// Computer name, aliases, workgroup, user and descriptions, from the names decoded.
 void summarise(NodeStatusReply& reply) {
+    QStringList uniqueZero;  // every <00> UNIQUE name: none of them is a user
     for (const DecodedName& name : reply.names) {
+        const QString text = ComputerNameOf(name.row);
+        if (name.suffix == 0x00 && !name.group) {
+            uniqueZero << text;
+        }
         if (NamesComputer(name.row)) {
-            reply.computerName = ComputerNameOf(name.row);
+            if (reply.computerName.isEmpty()) {
+                reply.computerName = text;
+            } else if (text != reply.computerName && !reply.aliases.contains(text)) {
+                reply.aliases << text;
+            }
         }
         if (reply.workgroup.isEmpty() && name.suffix == 0x00 && name.group) {
-            reply.workgroup = ComputerNameOf(name.row);
+            reply.workgroup = text;
         }
     }
+    const QStringList machineNames = QStringList{reply.computerName} + reply.aliases;
     for (DecodedName& name : reply.names) {
         const QString text = ComputerNameOf(name.row);
         if (reply.user.isEmpty() && name.suffix == 0x03 && !name.group &&
-            text != reply.computerName) {
+            !uniqueZero.contains(text)) {
             reply.user = text;
         }
-        name.description = DescribeName(name.row.name, name.suffix, name.group, reply.computerName);
+        name.description = DescribeName(name.row.name, name.suffix, name.group, machineNames);
     }
 }
 
@@ -186,14 +196,14 @@ NamePattern patternOf(const QString& form) {
 // 3 for the whole name spelt out, 2 for a matching prefix, 1 for a placeholder that the
 // name fits, 0 for a placeholder it does not fit, -1 for no match.
 int matchScore(const NamePattern& pattern, const QString& trimmedName,
-               const QString& computerName) {
+               const QStringList& machineNames) {
     if (pattern.placeholder.isEmpty()) {
         return trimmedName == pattern.literal ? 3 : -1;
     }
     if (!pattern.literal.isEmpty()) {
         return trimmedName.startsWith(pattern.literal) ? 2 : -1;
     }
-    const bool isComputer = !computerName.isEmpty() && trimmedName == computerName;
+    const bool isComputer = !trimmedName.isEmpty() && machineNames.contains(trimmedName);
     if (pattern.placeholder == kComputerPlaceholder) {
         return isComputer ? 1 : 0;
     }
@@ -206,7 +216,7 @@ int matchScore(const NamePattern& pattern, const QString& trimmedName,
 }  // namespace
 
 QString DescribeName(const QString& nameText, std::uint8_t suffix, bool group,
-                     const QString& computerName) {
+                     const QStringList& machineNames) {
     const QString trimmedName = ComputerNameOf(NameRow{nameText, {}, {}, {}});
     const NameReferenceEntry* best = nullptr;
     int bestScore = -1;
@@ -214,7 +224,7 @@ QString DescribeName(const QString& nameText, std::uint8_t suffix, bool group,
         if (entry.suffix != suffix || entry.group != group) {
             continue;
         }
-        const int score = matchScore(patternOf(entry.nameForm), trimmedName, computerName);
+        const int score = matchScore(patternOf(entry.nameForm), trimmedName, machineNames);
         if (score > bestScore) {
             best = &entry;
             bestScore = score;
@@ -244,9 +254,8 @@ constexpr FaultName kFaultNames[] = {
     {"wrong_class", "record class is not IN"},
     {"rdata_beyond_data", "RDLENGTH reaches past the datagram"},
     {"names_beyond_data", "NUM_NAMES entries do not fit"},
-    {"short_statistics", "statistics cut short"},
 };
-static_assert(std::size(kFaultNames) == static_cast<std::size_t>(DecodeFault::ShortStatistics) + 1);
+static_assert(std::size(kFaultNames) == static_cast<std::size_t>(DecodeFault::NamesBeyondData) + 1);
 
 }  // namespace
 
@@ -315,24 +324,52 @@ NodeStatusReply DecodeNodeStatus(std::span<const std::uint8_t> datagram) {
         return reply;
     }
     r.numNames = rdata.u8();
-    for (int i = 0; i < r.numNames; ++i) {
-        if (rdata.left() < static_cast<std::size_t>(nbns::kEntrySize)) {
-            keepFirst(DecodeFault::NamesBeyondData);
-            break;
-        }
+    const std::size_t held = rdata.left();
+    std::size_t listed = r.numNames;
+    // The statistics are RDATA's last 46 bytes. When RDATA is not NUM_NAMES entries and
+    // a whole statistics block but is fewer whole entries and one, the count over-claims:
+    // what it counts past those entries are the statistics' bytes, not names. Otherwise a
+    // count the data cannot hold lists the entries that fit wholly, and no statistics.
+    constexpr auto kEntry = static_cast<std::size_t>(nbns::kEntrySize);
+    constexpr auto kStatistics = static_cast<std::size_t>(nbns::kStatisticsSize);
+    const std::size_t claimed = std::size_t{r.numNames} * kEntry;
+    bool statisticsFollow = true;
+    if (claimed + kStatistics > held && held >= kStatistics && (held - kStatistics) % kEntry == 0) {
+        listed = (held - kStatistics) / kEntry;
+        keepFirst(DecodeFault::NamesBeyondData);
+        reply.note = QStringLiteral(
+                         "NUM_NAMES claims %1 entries; the data holds %2 and the "
+                         "statistics")
+                         .arg(r.numNames)
+                         .arg(listed);
+    } else if (claimed > held) {
+        listed = held / kEntry;
+        statisticsFollow = false;
+        keepFirst(DecodeFault::NamesBeyondData);
+        reply.note = QStringLiteral("NUM_NAMES claims %1 entries; the data holds %2 whole ones")
+                         .arg(r.numNames)
+                         .arg(listed);
+    }
+    for (std::size_t i = 0; i < listed; ++i) {
         reply.names.push_back(readName(rdata.take(nbns::kEntrySize).first<nbns::kEntrySize>()));
     }
     summarise(reply);
-    if (reply.names.size() < r.numNames) {
+    if (!statisticsFollow) {
         return reply;
     }
-    if (rdata.left() >= static_cast<std::size_t>(nbns::kStatisticsSize)) {
+    if (rdata.left() >= kStatistics) {
         reply.macAddress = macText(reply.statistics.emplace(readStatistics(rdata)).unitId);
-    } else {
-        keepFirst(DecodeFault::ShortStatistics);
-        if (rdata.left() >= static_cast<std::size_t>(nbns::kMacSize)) {
-            reply.macAddress = macText(rdata.take(nbns::kMacSize));
-        }
+        return reply;
+    }
+    // Names whole and statistics short: other clients accept such answers, and so do we,
+    // with the adapter address when it is there.
+    if (reply.note.isEmpty()) {
+        reply.note = QStringLiteral("statistics cut short: %1 of %2 bytes")
+                         .arg(rdata.left())
+                         .arg(nbns::kStatisticsSize);
+    }
+    if (rdata.left() >= static_cast<std::size_t>(nbns::kMacSize)) {
+        reply.macAddress = macText(rdata.take(nbns::kMacSize));
     }
     return reply;
 }

@@ -6,6 +6,7 @@
 // format names the first fault and keeps what was decoded before it.
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -29,7 +30,6 @@ enum class DecodeFault {
     WrongClass,        // RR_CLASS not IN
     RdataBeyondData,   // RDLENGTH reaches past the datagram
     NamesBeyondData,   // NUM_NAMES entries do not fit in RDATA
-    ShortStatistics,   // fewer than 46 bytes of statistics
 };
 
 // A short English phrase naming the fault ("" for None).
@@ -108,9 +108,16 @@ struct NodeStatusReply {
     // reports all zeros (nmbd never reports one).
     QString macAddress;
     std::optional<NodeStatistics> statistics;
-    QString computerName;  // the window's rule: the last qualifying <00> UNIQUE name
-    QString workgroup;     // the first <00> GROUP name
-    QString user;          // the first <03> UNIQUE name other than the computer name
+    // What the names mean: the first <00> UNIQUE name (not IS~...) is the computer's,
+    // further ones are its aliases (nmbd's "netbios aliases", a cluster's virtual names);
+    // a <03> UNIQUE name that no <00> UNIQUE name shares is a logged-on user.
+    QString computerName;
+    QStringList aliases;
+    QString workgroup;  // the first <00> GROUP name
+    QString user;       // the first such <03> name
+    // What the reply lacks or over-claims, in numbers ("statistics cut short: 6 of 46
+    // bytes"); "" when nothing is amiss. An answer may carry one.
+    QString note;
 
     bool ok() const { return fault == DecodeFault::None; }
 };
@@ -119,8 +126,10 @@ NodeStatusReply DecodeNodeStatus(std::span<const std::uint8_t> datagram);
 
 // What a name is used for, from the reference window's tables: a name the tables spell
 // out (..__MSBROWSE__., INet~Services, IS~...) before a form with a placeholder; "unknown"
-// when no entry has this suffix and group bit.
+// when no entry has this suffix and group bit. machineNames are the host's own names
+// (computer name and aliases): one of them fits a computer-name placeholder, any other
+// name a user-name placeholder.
 QString DescribeName(const QString& nameText, std::uint8_t suffix, bool group,
-                     const QString& computerName);
+                     const QStringList& machineNames);
 
 }  // namespace basNetBios

@@ -1,8 +1,14 @@
-// The scan engine against a lab of real Samba nmbd hosts: 50 answering, some whose nmbd is
-// stopped (ICMP port unreachable), some addresses nobody has. Each running host's names,
-// suffixes and flags must be what Samba's own nmblookup -A reads from it.
+// The scan engine and the executable against labs of real Samba nmbd hosts. The engine: 50
+// answering, some whose nmbd is stopped (ICMP port unreachable), some addresses nobody has;
+// each running host's names, suffixes and flags must be what Samba's own nmblookup -A
+// reads from it. The executable: a host with aliases that is master browser.
 
 #include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 
 #include "cli/scan_engine.h"
 #include "peer/lab.h"
@@ -71,6 +77,81 @@ TEST_F(CliPeerTest, ScanOfTheLabMatchesNmblookup) {
         EXPECT_EQ(QString(reference.macAddress).remove(u'-'), QStringLiteral("000000000000"));
         EXPECT_TRUE(got.reply.macAddress.isEmpty());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A Samba host with two aliases that has made itself the subnet's master browser, as the
+// norvex-cli executable reports it in every form: its own name first, the aliases as
+// aliases, and no user (its <03> names are its own and its aliases').
+class CliAliasPeerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const QString reason = peer::Lab::unavailableReason(); !reason.isEmpty()) {
+            GTEST_SKIP() << reason.toStdString();
+        }
+        const QString error = lab_.up({.hosts = 1, .aliases = 2, .masterBrowser = true});
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        address_ = lab_.hosts().front().address;
+        // Nothing is sent unless the lab's bridge is the way to the host.
+        QProcess route;
+        route.start(QStringLiteral("ip"),
+                    {QStringLiteral("route"), QStringLiteral("get"), address_});
+        ASSERT_TRUE(route.waitForFinished(10000));
+        ASSERT_TRUE(QString::fromUtf8(route.readAllStandardOutput())
+                        .contains(QStringLiteral(" dev nvx%1br ").arg(lab_.id())));
+    }
+
+    QString runCli(const QStringList& arguments) {
+        QProcess process;
+        process.start(QStringLiteral(NORVEX_CLI_PATH), arguments + QStringList{address_});
+        EXPECT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+
+    peer::Lab lab_;
+    QString address_;
+};
+
+TEST_F(CliAliasPeerTest, ComputerNameAliasesAndNoUserInEveryForm) {
+    const peer::LabHost& host = lab_.hosts().front();
+    ASSERT_EQ(host.aliases, (QStringList{"HOST01A1", "HOST01A2"}));
+
+    const QJsonObject json = QJsonDocument::fromJson(runCli({"--json"}).toUtf8()).object();
+    EXPECT_EQ(json[u"computer_name"].toString(), QStringLiteral("HOST01"));
+    EXPECT_EQ(json[u"aliases"].toArray(), QJsonArray::fromStringList(host.aliases));
+    EXPECT_TRUE(json[u"user"].isNull()) << json[u"user"].toString().toStdString();
+    EXPECT_EQ(json[u"workgroup"].toString(), QStringLiteral("LABGROUP"));
+    // The same names as Samba's own client reads, the master browser's among them.
+    const peer::NmbLookupResult reference = lab_.nmblookup(address_);
+    const QJsonArray names = json[u"names"].toArray();
+    ASSERT_EQ(static_cast<std::size_t>(names.size()), reference.rows.size());
+    bool browser = false;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(names[i][u"name_text"].toString(),
+                  reference.rows[static_cast<std::size_t>(i)].name);
+        browser = browser || names[i][u"name_text"].toString() == u"..__MSBROWSE__.";
+    }
+    EXPECT_TRUE(browser) << "HOST01 is the master browser";
+
+    EXPECT_EQ(runCli({"--summary", "-q"}).toStdString(),
+              (address_.leftJustified(16) +
+               QStringLiteral("HOST01           LABGROUP         -                -       "
+                              "           HOST01A1,HOST01A2\n"))
+                  .toStdString());
+    const QString table = runCli({});
+    EXPECT_TRUE(table.contains(QStringLiteral(
+        "  Computer name: HOST01   Workgroup: LABGROUP   User: -   MAC: not reported\n"
+        "  Aliases: HOST01A1, HOST01A2\n")))
+        << table.toStdString();
+    const QStringList rows = runCli({"--csv"}).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_GE(rows.size(), 2);
+    EXPECT_TRUE(rows[1].startsWith(
+        QStringLiteral("%1,,answered,,,HOST01,\"HOST01A1,HOST01A2\",LABGROUP,,,").arg(address_)))
+        << rows[1].toStdString();
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // standard error, against responders on loopback.
 
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -53,13 +56,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UsageCase{"NoTargets", {}, "no targets given"},
         UsageCase{"BadTarget", {"192.0.2.300"}, "'192.0.2.300': octet above 255"},
-        UsageCase{"UnknownOption", {"--colour", "127.0.0.1"}, "Unknown option 'colour'"},
+        UsageCase{
+            "UnknownOption", {"--colour", "127.0.0.1"}, "norvex-cli: unknown option 'colour'\n"},
         UsageCase{"TimeoutZero", {"-t", "0", "127.0.0.1"}, "--timeout must be 1 to 60000"},
-        UsageCase{"RetriesNotNumber", {"-r", "x", "127.0.0.1"}, "--retries must be 0 to 10"},
+        UsageCase{"RetriesNotNumber", {"-r", "x", "127.0.0.1"}, "-r takes a count of retries"},
         UsageCase{"RateZero", {"--rate", "0", "127.0.0.1"}, "--rate must be 1 to 1000000"},
         UsageCase{"TwoFormats", {"--json", "--csv", "127.0.0.1"}, "choose one of"},
         UsageCase{"MissingFile", {"-f", "/nonexistent/list"}, "/nonexistent/list: "},
-        UsageCase{"BadLineOnStdin", {"-f", "-"}, "-:2: 'nosuch_host'", "127.0.0.1\nnosuch_host\n"}),
+        UsageCase{"BadLineOnStdin", {"-f", "-"}, "-:2: 'nosuch_host'", "127.0.0.1\nnosuch_host\n"},
+        UsageCase{"EndlessFile", {"-f", "/dev/zero"}, "/dev/zero:1: line longer than 4096 bytes"},
+        UsageCase{"Multicast", {"224.0.0.251"}, "'224.0.0.251': is multicast"}),
     [](const auto& row) { return std::string(row.param.label); });
 
 TEST(CliProcess, HelpListsEveryOptionWithExamples) {
@@ -124,24 +130,96 @@ TEST(CliProcess, AllAnsweredExitsZeroInEveryFormat) {
     EXPECT_EQ(summary.exitCode, 0);
     EXPECT_EQ(
         summary.out,
-        QStringLiteral("127.0.0.81      H81              LAB              -                -\n"
-                       "127.0.0.82      H82              LAB              -                -\n"));
+        QStringLiteral("127.0.0.81      H81              LAB              -                -      "
+                       "            -\n"
+                       "127.0.0.82      H82              LAB              -                -      "
+                       "            -\n"));
 
     const CliRun csv = runCli(common + QStringList{"--csv"}, list);
     EXPECT_EQ(csv.exitCode, 0);
     const QStringList rows = csv.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(rows.size(), 5);
-    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("address,outcome,computer_name,workgroup")));
+    EXPECT_TRUE(
+        rows[0].startsWith(QStringLiteral("address,host,outcome,detail,note,computer_name")));
     EXPECT_EQ(rows[2],
               QStringLiteral(
-                  "127.0.0.81,answered,H81,LAB,,,LAB,<00>,GROUP,Registered,B,0x8400,ドメイン名"));
+                  "127.0.0.81,,answered,,,H81,,LAB,,,LAB,<00>,GROUP,Active,B,0x8400,ドメイン名"));
 
     const CliRun table = runCli(common, list);
     EXPECT_EQ(table.exitCode, 0);
     EXPECT_TRUE(table.out.contains(QStringLiteral("127.0.0.82  answered\n")));
     EXPECT_TRUE(table.out.contains(QStringLiteral(
-        "  H82             <00>  UNIQUE  Registered      B     ワークステーション・サービス\n")))
+        "  Name                  Type    Status  Node  Use\n"
+        "  H82             <00>  UNIQUE  Active  B     ワークステーション・サービス\n")))
         << table.out.toStdString();
+}
+
+// Standard output on a full disk: every form, the help and the version end with a message
+// and exit status 4 instead of a silent 0.
+struct FullDiskCase {
+    const char* label;
+    QStringList arguments;
+    bool scans = true;
+};
+
+class FullDiskTest : public ::testing::TestWithParam<FullDiskCase> {};
+
+TEST_P(FullDiskTest, SaysSoAndExitsWithFour) {
+    const std::map<std::uint32_t, Script> scripts = {{loopback(61), Script::Answer},
+                                                     {loopback(62), Script::Silent}};
+    const cli_test::ScriptedResponders peers(scripts);
+    QProcess process;
+    process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    const QStringList scan{
+        "-t", "300", "-r", "0", "--port", QString::number(peers.port()), "127.0.0.61-62"};
+    process.start(QStringLiteral(NORVEX_CLI_PATH),
+                  GetParam().arguments + (GetParam().scans ? scan : QStringList()));
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 4);
+    EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()),
+              QStringLiteral("norvex-cli: write error: No space left on device\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FullDiskTest,
+                         ::testing::Values(FullDiskCase{"Table", {}},
+                                           FullDiskCase{"Summary", {"--summary"}},
+                                           FullDiskCase{"Json", {"--json"}},
+                                           FullDiskCase{"Csv", {"--csv"}},
+                                           FullDiskCase{"Help", {"--help"}, false},
+                                           FullDiskCase{"Version", {"--version"}, false}),
+                         [](const auto& row) { return std::string(row.param.label); });
+
+// A pipe whose reader has gone (closed before the program starts): a write error with its
+// message, not a silent end by SIGPIPE.
+TEST(CliProcess, ClosedPipeIsAWriteError) {
+    int out[2];
+    int err[2];
+    ASSERT_EQ(::pipe(out), 0);
+    ASSERT_EQ(::pipe(err), 0);
+    ::close(out[0]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    char program[] = NORVEX_CLI_PATH;
+    char help[] = "--help";
+    char* argv[] = {program, help, nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, program, &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(err[1]);
+    QByteArray message;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;) {
+        message.append(buffer, n);
+    }
+    ::close(err[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 4);
+    EXPECT_EQ(message, QByteArray("norvex-cli: write error: Broken pipe\n"));
 }
 
 TEST(CliProcess, BusySourcePortCannotScan) {

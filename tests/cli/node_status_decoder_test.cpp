@@ -230,6 +230,8 @@ struct MalformedCase {
     DecodeFault fault;
     std::size_t names;  // decoded before the fault
     const char* mac;
+    bool statistics = false;
+    const char* note = "";
 };
 
 class MalformedTest : public ::testing::TestWithParam<MalformedCase> {};
@@ -241,10 +243,19 @@ TEST_P(MalformedTest, NamesTheFaultAndKeepsWhatWasRead) {
     EXPECT_FALSE(basNetBios::DecodeFaultText(r.fault).isEmpty());
     EXPECT_EQ(r.names.size(), c.names);
     EXPECT_EQ(r.macAddress, QLatin1StringView(c.mac));
-    EXPECT_FALSE(r.statistics) << "no statistics block from a faulty reply";
+    EXPECT_EQ(r.statistics.has_value(), c.statistics);
+    EXPECT_EQ(r.note, QLatin1StringView(c.note));
 }
 
 const Bytes kWithMac = {0x00, 0x0C, 0x29, 0x0A, 0x1B, 0x2C, 0x01, 0x02};
+
+// Two names and a statistics block whose first 36 bytes would pass for two more entries.
+Bytes twoNamesAndStatistics() {
+    Bytes statistics = kWithMac;
+    statistics.resize(46, 'S');
+    return cli_test::answer(
+        {}, {cli_test::entry("PC1", 0, 0x0400), cli_test::entry("WG", 0, 0x8400)}, statistics);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MalformedTest,
@@ -266,24 +277,159 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"ClassNotIn", cli_test::answer({.rrClass = 0x00FF}, {}, {}),
                       DecodeFault::WrongClass, 0, ""},
         MalformedCase{"DatagramShorterThanRdlength", nmbdCut(100), DecodeFault::RdataBeyondData, 2,
-                      ""},
+                      "", false, "NUM_NAMES claims 5 entries; the data holds 2 whole ones"},
         MalformedCase{
             "NumNamesBeyondData",
             withNumNames(
                 cli_test::answer({}, {cli_test::entry("A", 0, 0), cli_test::entry("B", 0, 0)}, {}),
                 5),
-            DecodeFault::NamesBeyondData, 2, ""},
+            DecodeFault::NamesBeyondData, 2, "", false,
+            "NUM_NAMES claims 5 entries; the data holds 2 whole ones"},
         MalformedCase{"NumNames255WithOneEntry",
                       withNumNames(cli_test::answer({}, {cli_test::entry("A", 0, 0)},
                                                     cli_test::zeroStatistics()),
                                    255),
-                      DecodeFault::NamesBeyondData, 3, ""},
-        MalformedCase{"StatisticsCutAfterMac",
-                      cli_test::answer({}, {cli_test::entry("A", 0, 0x0400)}, kWithMac),
-                      DecodeFault::ShortStatistics, 1, "000C290A1B2C"},
-        MalformedCase{"StatisticsMissing",
-                      cli_test::answer({}, {cli_test::entry("A", 0, 0x0400)}, {}),
-                      DecodeFault::ShortStatistics, 1, ""}),
+                      DecodeFault::NamesBeyondData, 1, "", true,
+                      "NUM_NAMES claims 255 entries; the data holds 1 and the statistics"},
+        MalformedCase{"NumNamesOneTooManyTakesNoStatisticsBytes",
+                      withNumNames(twoNamesAndStatistics(), 3), DecodeFault::NamesBeyondData, 2,
+                      "000C290A1B2C", true,
+                      "NUM_NAMES claims 3 entries; the data holds 2 and the statistics"},
+        MalformedCase{"NumNamesFourTooManyTakesNoStatisticsBytes",
+                      withNumNames(twoNamesAndStatistics(), 6), DecodeFault::NamesBeyondData, 2,
+                      "000C290A1B2C", true,
+                      "NUM_NAMES claims 6 entries; the data holds 2 and the statistics"}),
+    [](const auto& row) { return std::string(row.param.label); });
+
+// Answers that other clients accept although their statistics are cut short: the names
+// and the adapter address when present, and a note.
+struct ShortStatisticsCase {
+    const char* label;
+    Bytes statistics;
+    const char* mac;
+    const char* note;
+};
+
+class ShortStatisticsTest : public ::testing::TestWithParam<ShortStatisticsCase> {};
+
+TEST_P(ShortStatisticsTest, IsAnAnswerWithANote) {
+    const ShortStatisticsCase& c = GetParam();
+    const NodeStatusReply r = decode(cli_test::answer(
+        {}, {cli_test::entry("PC1", 0, 0x0400), cli_test::entry("WG", 0, 0x8400)}, c.statistics));
+    EXPECT_TRUE(r.ok()) << basNetBios::DecodeFaultKey(r.fault).toStdString();
+    ASSERT_EQ(r.names.size(), 2u);
+    EXPECT_EQ(r.computerName, QStringLiteral("PC1"));
+    EXPECT_EQ(r.workgroup, QStringLiteral("WG"));
+    EXPECT_EQ(r.macAddress, QLatin1StringView(c.mac));
+    EXPECT_FALSE(r.statistics);
+    EXPECT_EQ(r.note, QLatin1StringView(c.note));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShortStatisticsTest,
+    ::testing::Values(ShortStatisticsCase{"Missing", {}, "", "statistics cut short: 0 of 46 bytes"},
+                      ShortStatisticsCase{"FiveBytes",
+                                          Bytes(kWithMac.begin(), kWithMac.begin() + 5), "",
+                                          "statistics cut short: 5 of 46 bytes"},
+                      ShortStatisticsCase{"MacOnly", Bytes(kWithMac.begin(), kWithMac.begin() + 6),
+                                          "000C290A1B2C", "statistics cut short: 6 of 46 bytes"},
+                      ShortStatisticsCase{"CutAfterMac", kWithMac, "000C290A1B2C",
+                                          "statistics cut short: 8 of 46 bytes"}),
+    [](const auto& row) { return std::string(row.param.label); });
+
+// Which names are the computer's, its aliases, the workgroup and a user, on answers as
+// Windows and Samba give them.
+struct MeaningCase {
+    const char* label;
+    std::vector<Bytes> entries;
+    const char* computer;
+    QStringList aliases;
+    const char* workgroup;
+    const char* user;
+};
+
+class NameMeaningTest : public ::testing::TestWithParam<MeaningCase> {};
+
+TEST_P(NameMeaningTest, FirstComputerNameAliasesAndUser) {
+    const MeaningCase& c = GetParam();
+    const NodeStatusReply r = decode(cli_test::answer({}, c.entries, cli_test::zeroStatistics()));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.computerName, QLatin1StringView(c.computer));
+    EXPECT_EQ(r.aliases, c.aliases);
+    EXPECT_EQ(r.workgroup, QLatin1StringView(c.workgroup));
+    EXPECT_EQ(r.user, QLatin1StringView(c.user));
+}
+
+const Bytes kMsBrowse = {0x01, 0x02, '_', '_', 'M', 'S',  'B',  'R',  'O',
+                         'W',  'S',  'E', '_', '_', 0x02, 0x01, 0x84, 0x00};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NameMeaningTest,
+    ::testing::Values(
+        MeaningCase{
+            "NmbdWithAliasesAndMasterBrowser",
+            {cli_test::entry("HOST01", 0x00, 0x0400), cli_test::entry("HOST01", 0x03, 0x0400),
+             cli_test::entry("HOST01", 0x20, 0x0400), cli_test::entry("FILES", 0x00, 0x0400),
+             cli_test::entry("FILES", 0x03, 0x0400), cli_test::entry("FILES", 0x20, 0x0400),
+             cli_test::entry("PRINT", 0x00, 0x0400), cli_test::entry("PRINT", 0x03, 0x0400),
+             cli_test::entry("PRINT", 0x20, 0x0400), kMsBrowse,
+             cli_test::entry("LABGROUP", 0x00, 0x8400), cli_test::entry("LABGROUP", 0x1D, 0x0400),
+             cli_test::entry("LABGROUP", 0x1E, 0x8400)},
+            "HOST01",
+            {"FILES", "PRINT"},
+            "LABGROUP",
+            ""},
+        MeaningCase{
+            "WindowsWithLoggedOnUser",
+            {cli_test::entry("WINPC", 0x00, 0x6400), cli_test::entry("WORKGROUP", 0x00, 0xE400),
+             cli_test::entry("WINPC", 0x20, 0x6400), cli_test::entry("WINPC", 0x03, 0x6400),
+             cli_test::entry("ALICE", 0x03, 0x6400)},
+            "WINPC",
+            {},
+            "WORKGROUP",
+            "ALICE"},
+        MeaningCase{"UserListedBeforeTheComputer",
+                    {cli_test::entry("ALICE", 0x03, 0x6400), cli_test::entry("WINPC", 0x03, 0x6400),
+                     cli_test::entry("WINPC", 0x00, 0x6400)},
+                    "WINPC",
+                    {},
+                    "",
+                    "ALICE"},
+        MeaningCase{
+            "NoUserLoggedOn",
+            {cli_test::entry("WINPC", 0x00, 0x6400), cli_test::entry("WINPC", 0x03, 0x6400)},
+            "WINPC",
+            {},
+            "",
+            ""},
+        MeaningCase{
+            "IisNameIsNoComputerNameNorAlias",
+            {cli_test::entry("IS~WINPC", 0x00, 0x6400), cli_test::entry("WINPC", 0x00, 0x6400),
+             cli_test::entry("IS~WINPC", 0x03, 0x6400)},
+            "WINPC",
+            {},
+            "",
+            ""},
+        MeaningCase{
+            "SameNameTwiceIsNoAlias",
+            {cli_test::entry("WINPC", 0x00, 0x6400), cli_test::entry("WINPC", 0x00, 0x6600)},
+            "WINPC",
+            {},
+            "",
+            ""},
+        MeaningCase{"GroupThreeIsNoUser",
+                    {cli_test::entry("WINPC", 0x00, 0x6400), cli_test::entry("TEAM", 0x03, 0xE400)},
+                    "WINPC",
+                    {},
+                    "",
+                    ""},
+        MeaningCase{
+            "UserWithoutComputerName",
+            {cli_test::entry("WORKGROUP", 0x00, 0xE400), cli_test::entry("BOB", 0x03, 0x6400)},
+            "",
+            {},
+            "WORKGROUP",
+            "BOB"}),
     [](const auto& row) { return std::string(row.param.label); });
 
 TEST(NodeStatusDecoder, FaultKeepsHeaderFacts) {
@@ -328,7 +474,7 @@ class DescribeNameTest : public ::testing::TestWithParam<DescribeCase> {};
 TEST_P(DescribeNameTest, UsesReferenceTables) {
     const DescribeCase& c = GetParam();
     EXPECT_EQ(basNetBios::DescribeName(QString::fromUtf8(c.name), c.suffix, c.group,
-                                       QString::fromUtf8(c.computer)),
+                                       {QString::fromUtf8(c.computer)}),
               QString::fromUtf8(c.use));
 }
 

@@ -21,6 +21,9 @@ std::optional<std::uint32_t> fakeResolver(const QString& name) {
     if (name == u"printer-2") {
         return ip(192, 0, 2, 1);
     }
+    if (name == u"broadcasthost") {
+        return 0xFFFFFFFF;
+    }
     return std::nullopt;
 }
 
@@ -58,16 +61,22 @@ INSTANTIATE_TEST_SUITE_P(
     Valid, TargetListTest,
     ::testing::Values(
         ParseCase{"Dotted", {"192.0.2.10"}, {{ip(192, 0, 2, 10), ip(192, 0, 2, 10)}}, ""},
-        ParseCase{"ZeroAndBroadcastAreAddresses",
-                  {"0.0.0.0", "255.255.255.255"},
-                  {{0, 0}, {0xFFFFFFFF, 0xFFFFFFFF}},
+        ParseCase{"Cidr24WithoutNetworkAndBroadcast",
+                  {"192.0.2.0/24"},
+                  {{ip(192, 0, 2, 1), ip(192, 0, 2, 254)}},
                   ""},
-        ParseCase{"Cidr24", {"192.0.2.0/24"}, {{ip(192, 0, 2, 0), ip(192, 0, 2, 255)}}, ""},
         ParseCase{
-            "CidrHostBitsIgnored", {"192.0.2.77/30"}, {{ip(192, 0, 2, 76), ip(192, 0, 2, 79)}}, ""},
+            "CidrHostBitsIgnored", {"192.0.2.77/30"}, {{ip(192, 0, 2, 77), ip(192, 0, 2, 78)}}, ""},
+        ParseCase{
+            "Cidr31HasNoBroadcast", {"192.0.2.4/31"}, {{ip(192, 0, 2, 4), ip(192, 0, 2, 5)}}, ""},
         ParseCase{"Cidr32", {"192.0.2.5/32"}, {{ip(192, 0, 2, 5), ip(192, 0, 2, 5)}}, ""},
-        ParseCase{"Cidr8", {"10.1.2.3/8"}, {{ip(10, 0, 0, 0), ip(10, 255, 255, 255)}}, ""},
-        ParseCase{"CidrTopOfSpace", {"255.0.0.0/8"}, {{ip(255, 0, 0, 0), 0xFFFFFFFF}}, ""},
+        ParseCase{"Cidr8", {"10.1.2.3/8"}, {{ip(10, 0, 0, 1), ip(10, 255, 255, 254)}}, ""},
+        ParseCase{"BlockEndsGivenAloneAreAsked",
+                  {"192.0.2.0/24", "192.0.2.255", "192.0.2.0"},
+                  {{ip(192, 0, 2, 1), ip(192, 0, 2, 255)}, {ip(192, 0, 2, 0), ip(192, 0, 2, 0)}},
+                  ""},
+        ParseCase{
+            "RangeKeepsItsEnds", {"192.0.2.0-255"}, {{ip(192, 0, 2, 0), ip(192, 0, 2, 255)}}, ""},
         ParseCase{"RangeLastOctet", {"192.0.2.1-40"}, {{ip(192, 0, 2, 1), ip(192, 0, 2, 40)}}, ""},
         ParseCase{"RangeAcrossOctets",
                   {"192.0.2.250-192.0.3.10"},
@@ -86,17 +95,17 @@ INSTANTIATE_TEST_SUITE_P(
                    {ip(192, 0, 2, 10), ip(192, 0, 2, 10)}},
                   ""},
         ParseCase{"OverlapTakesOnlyTheNew",
-                  {"192.0.2.0/30", "192.0.2.2-6", "192.0.2.0/29"},
+                  {"192.0.2.0-3", "192.0.2.2-6", "192.0.2.0-7"},
                   {{ip(192, 0, 2, 0), ip(192, 0, 2, 7)}},
                   ""},
         ParseCase{"OverlapAfterOthers",
-                  {"192.0.2.0/30", "192.0.2.9", "192.0.2.2-6"},
+                  {"192.0.2.0-3", "192.0.2.9", "192.0.2.2-6"},
                   {{ip(192, 0, 2, 0), ip(192, 0, 2, 3)},
                    {ip(192, 0, 2, 9), ip(192, 0, 2, 9)},
                    {ip(192, 0, 2, 4), ip(192, 0, 2, 6)}},
                   ""},
         ParseCase{"HolesFilledLater",
-                  {"192.0.2.1", "192.0.2.3", "192.0.2.5", "192.0.2.0/29"},
+                  {"192.0.2.1", "192.0.2.3", "192.0.2.5", "192.0.2.0-7"},
                   {{ip(192, 0, 2, 1), ip(192, 0, 2, 1)},
                    {ip(192, 0, 2, 3), ip(192, 0, 2, 3)},
                    {ip(192, 0, 2, 5), ip(192, 0, 2, 5)},
@@ -149,6 +158,55 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   "'host.123': not an address, CIDR block, range or host name"},
         ParseCase{"Empty", {""}, {}, "'': not an address, CIDR block, range or host name"},
+        ParseCase{"Multicast",
+                  {"224.0.0.1"},
+                  {},
+                  "'224.0.0.1': is multicast (224.0.0.0/4), not one host (node status asks hosts "
+                  "one by one)"},
+        ParseCase{"LastMulticast",
+                  {"239.255.255.255"},
+                  {},
+                  "'239.255.255.255': is multicast (224.0.0.0/4), not one host (node status asks "
+                  "hosts one by one)"},
+        ParseCase{"RangeIntoMulticast",
+                  {"223.255.255.250-224.0.0.1"},
+                  {},
+                  "'223.255.255.250-224.0.0.1': includes multicast (224.0.0.0/4), not one host "
+                  "(node status asks hosts one by one)"},
+        ParseCase{"BlockOfMulticast",
+                  {"239.0.0.0/8"},
+                  {},
+                  "'239.0.0.0/8': includes multicast (224.0.0.0/4), not one host (node status "
+                  "asks hosts one by one)"},
+        ParseCase{"LimitedBroadcast",
+                  {"255.255.255.255"},
+                  {},
+                  "'255.255.255.255': is the broadcast address 255.255.255.255, not one host "
+                  "(node status asks hosts one by one)"},
+        ParseCase{"BlockAtTopOfSpace",
+                  {"255.0.0.0/8"},
+                  {},
+                  "'255.0.0.0/8': includes the broadcast address 255.255.255.255, not one host "
+                  "(node status asks hosts one by one)"},
+        ParseCase{"ThisHost",
+                  {"0.0.0.0"},
+                  {},
+                  "'0.0.0.0': is 0.0.0.0 (this host), not one host (node status asks hosts one "
+                  "by one)"},
+        ParseCase{"BlockOfThisHost",
+                  {"0.0.0.0/8"},
+                  {},
+                  "'0.0.0.0/8': includes 0.0.0.0 (this host), not one host (node status asks "
+                  "hosts one by one)"},
+        ParseCase{"NameOfTheBroadcastAddress",
+                  {"broadcasthost"},
+                  {},
+                  "'broadcasthost': resolves to 255.255.255.255, which is the broadcast address "
+                  "255.255.255.255, not one host (node status asks hosts one by one)"},
+        ParseCase{"ControlBytesEscaped",
+                  {"\x1b[31mred\\"},
+                  {},
+                  "'\\x1b[31mred\\\\': not an address, CIDR block, range or host name"},
         ParseCase{"FullWidthDigits",
                   {"１９２.0.2.1"},
                   {},
@@ -174,6 +232,74 @@ TEST(TargetListFile, ReadsWordsCommentsAndReportsLine) {
               bad.fileName() + QStringLiteral(":2: '192.0.2.999': octet above 255"));
 }
 
+TEST(TargetList, KeepsBlockEndsWhenAskedAndHostNames) {
+    TargetList targets(fakeResolver);
+    targets.setKeepBlockEnds(true);
+    ASSERT_EQ(targets.add(QStringLiteral("192.0.2.0/30")), QString());
+    ASSERT_EQ(targets.add(QStringLiteral("fileserver")), QString());
+    ASSERT_EQ(targets.add(QStringLiteral("fileserver.lab.example.")), QString());
+    EXPECT_EQ(targets.ranges(), (std::vector<AddressRange>{{ip(192, 0, 2, 0), ip(192, 0, 2, 3)},
+                                                           {ip(192, 0, 2, 7), ip(192, 0, 2, 7)}}));
+    EXPECT_EQ(targets.hostName(ip(192, 0, 2, 7)), QStringLiteral("fileserver"))
+        << "the first name given";
+    EXPECT_EQ(targets.hostName(ip(192, 0, 2, 1)), QString());
+}
+
+struct BadFileCase {
+    const char* label;
+    QByteArray content;
+    const char* error;  // after "<file>:"
+};
+
+class TargetListBadFileTest : public ::testing::TestWithParam<BadFileCase> {};
+
+TEST_P(TargetListBadFileTest, StopsWithLineNumberAndShowsNoRawBytes) {
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    file.write(GetParam().content);
+    file.flush();
+    TargetList targets(fakeResolver);
+    EXPECT_EQ(targets.addFile(file.fileName()).toStdString(),
+              (file.fileName() + u':').toStdString() + GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TargetListBadFileTest,
+    ::testing::Values(
+        BadFileCase{"LongLine", "192.0.2.1\n" + QByteArray(4097, ' ') + "\n",
+                    "2: line longer than 4096 bytes"},
+        BadFileCase{"LongLineWithoutEnd", QByteArray(5000, 'a'), "1: line longer than 4096 bytes"},
+        BadFileCase{"NulBytes", QByteArray(100000, '\0'), "1: line longer than 4096 bytes"},
+        BadFileCase{"LongWord", "\n\n" + QByteArray(256, 'a') + "\n",
+                    "3: word longer than 255 bytes"},
+        BadFileCase{"TerminalEscape", "192.0.2.1\n\x1b]0;owned\x07\n",
+                    "2: '\\x1b]0;owned\\x07': not an address, CIDR block, range or host name"},
+        BadFileCase{"InvalidUtf8", "\xff\xfehost\xc3\n",
+                    "1: '\\xff\\xfehost\\xc3': not an address, CIDR block, range or host name"},
+        BadFileCase{"Utf8ShownAsItIs", "ホスト\n",
+                    "1: 'ホスト': not an address, CIDR block, range or host name"},
+        BadFileCase{"C1ControlEscaped",
+                    "a\xc2\x9b"
+                    "2J\n",
+                    "1: 'a\\xc2\\x9b2J': not an address, CIDR block, range or host name"},
+        BadFileCase{"OverlongEncodingEscaped",
+                    "a\xc0\xaf"
+                    "b\n",
+                    "1: 'a\\xc0\\xafb': not an address, CIDR block, range or host name"}),
+    [](const auto& row) { return std::string(row.param.label); });
+
+TEST(TargetListFile, LineAtTheLimitIsRead) {
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    QByteArray line = "192.0.2.1";
+    line += QByteArray(4096 - line.size(), ' ');
+    file.write(line + "\n192.0.2.2");
+    file.flush();
+    TargetList targets(fakeResolver);
+    EXPECT_EQ(targets.addFile(file.fileName()), QString());
+    EXPECT_EQ(targets.size(), 2u);
+}
+
 TEST(TargetListFile, MissingFileIsAnError) {
     TargetList targets(fakeResolver);
     const QString error = targets.addFile(QStringLiteral("/nonexistent/targets.txt"));
@@ -185,7 +311,7 @@ TEST(TargetListSize, Slash8HoldsNoPerAddressState) {
     TargetList targets(fakeResolver);
     ASSERT_EQ(targets.add(QStringLiteral("10.0.0.0/8")), QString());
     ASSERT_EQ(targets.add(QStringLiteral("10.20.30.40")), QString());
-    EXPECT_EQ(targets.size(), std::uint64_t{1} << 24);
+    EXPECT_EQ(targets.size(), (std::uint64_t{1} << 24) - 2);
     EXPECT_EQ(targets.ranges().size(), 1u);
 }
 

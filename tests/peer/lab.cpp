@@ -65,7 +65,11 @@ std::vector<LabHost> parseHosts(const QString& table) {
     for (const QString& line : table.split(u'\n', Qt::SkipEmptyParts)) {
         const QStringList fields = line.split(u'\t');
         if (fields.size() >= 4) {
-            hosts.push_back({fields[0], fields[1], fields[2], fields[3]});
+            QStringList aliases;
+            if (fields.size() >= 6 && fields[5] != u"-") {
+                aliases = fields[5].split(u',');
+            }
+            hosts.push_back({fields[0], fields[1], fields[2], fields[3], aliases});
         }
     }
     return hosts;
@@ -134,13 +138,25 @@ QString Lab::up(const Options& options) {
     QString lastError;
     for (int attempt = 0; attempt < kIdAttempts; ++attempt) {
         const int id = (first + attempt) % kLabIds;
-        const Run result = run(QStringLiteral(NORVEX_LAB_SCRIPT),
-                               {QStringLiteral("up"), QStringLiteral("--id"), QString::number(id),
-                                QStringLiteral("--hosts"), QString::number(options.hosts),
-                                QStringLiteral("--stopped"), QString::number(options.stopped),
-                                QStringLiteral("--silent"), QString::number(options.silent),
-                                QStringLiteral("--owner"), QString::number(::getpid())},
-                               kScriptTimeoutMs);
+        QStringList arguments{QStringLiteral("up"),
+                              QStringLiteral("--id"),
+                              QString::number(id),
+                              QStringLiteral("--hosts"),
+                              QString::number(options.hosts),
+                              QStringLiteral("--stopped"),
+                              QString::number(options.stopped),
+                              QStringLiteral("--silent"),
+                              QString::number(options.silent),
+                              QStringLiteral("--aliases"),
+                              QString::number(options.aliases),
+                              QStringLiteral("--owner"),
+                              QString::number(::getpid())};
+        if (options.masterBrowser) {
+            // The election takes nmbd some seconds beyond its start.
+            arguments << QStringLiteral("--master-browser") << QStringLiteral("--timeout")
+                      << QStringLiteral("60");
+        }
+        const Run result = run(QStringLiteral(NORVEX_LAB_SCRIPT), arguments, kScriptTimeoutMs);
         if (result.finished && result.exitCode == kInUseExit) {
             lastError = result.err;
             continue;

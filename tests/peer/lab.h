@@ -5,6 +5,7 @@
 // our decoding is compared with.
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <vector>
 
@@ -15,6 +16,7 @@ struct LabHost {
     QString name;
     QString workgroup;
     QString state;  // "running", "stopped" (ICMP port unreachable) or "silent"
+    QStringList aliases;
 };
 
 // One name as nmblookup prints it, with NAME_FLAGS' first byte rebuilt from its words.
@@ -39,6 +41,8 @@ public:
         int hosts = 2;
         int stopped = 0;
         int silent = 0;
+        int aliases = 0;             // more names for every running host
+        bool masterBrowser = false;  // HOST01 the subnet's local master browser
     };
 
     // Why peer tests cannot run here, or "" when they can.

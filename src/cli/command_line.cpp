@@ -1,0 +1,239 @@
+#include "cli/command_line.h"
+
+#include <QCommandLineParser>
+#include <optional>
+
+#include "cli/target_list.h"
+
+namespace cli {
+
+namespace {
+
+const char kExamples[] =
+    "\nExamples:\n"
+    "  norvex-cli 192.0.2.10                      one host, as a table\n"
+    "  norvex-cli 192.0.2.0/24 --summary          a block, one line per host\n"
+    "  norvex-cli 192.0.2.1-40 192.0.2.250-192.0.3.10 --csv >names.csv\n"
+    "  norvex-cli -f hosts.txt --json | jq .computer_name\n"
+    "  printf '%s\\n' fileserver 192.0.2.7 | norvex-cli -f - -t 500 -r 2\n"
+    "  norvex-cli 198.51.100.0/22 --rate 200 -q --summary\n"
+    "  norvex-cli --source-port 137 192.0.2.10    for hosts that answer only port 137\n"
+    "\nA CIDR block of /30 or wider is scanned without its network and broadcast\n"
+    "addresses (--all-addresses keeps them); multicast, 255.255.255.255 and 0.0.0.0 are\n"
+    "refused.\n"
+    "\nExit status: 0 every target answered, 1 some did not, 2 usage error,\n"
+    "3 the scan could not run, 4 the results could not be written (standard output\n"
+    "failed: disk full, closed pipe).\n";
+
+// What users of other NetBIOS tools mean by an option this program lacks.
+struct Habit {
+    const char* option;
+    const char* hint;
+};
+constexpr Habit kHabits[] = {
+    {"A", "no -A needed: give the address itself, e.g. norvex-cli 192.0.2.10"},
+    {"S", "no -S needed: every target is asked for its node status"},
+    {"m", "-m is nbtscan's retransmit count; here it is -r N (--retries N)"},
+    {"b", "-b is nbtscan's bandwidth; here --rate PPS limits requests a second"},
+    {"s", "-s is nbtscan's separator output; here --csv or --summary"},
+    {"B", "broadcast queries are not made; give the hosts' addresses or a CIDR block"},
+};
+
+const QString kRetriesHint = QStringLiteral(
+    "-r takes a count of retries, 0 to 10 (nbtscan's and nmblookup's -r, sending from "
+    "port 137, is --source-port 137 here)");
+
+std::optional<long long> number(const QString& text, long long low, long long high) {
+    bool ok = false;
+    const long long value = text.toLongLong(&ok);
+    if (!ok || value < low || value > high) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+CommandLine usage(QString message) {
+    CommandLine line;
+    line.action = CommandLine::Action::Usage;
+    line.text = std::move(message);
+    return line;
+}
+
+// Qt's parser writes "Unknown option 'x'."; every message here is lower case without a
+// final stop, and an option of another tool gets its hint.
+QString parserMessage(const QCommandLineParser& parser) {
+    QString text = escapedText(parser.errorText().toUtf8());
+    if (text.endsWith(u'.')) {
+        text.chop(1);
+    }
+    if (!text.isEmpty()) {
+        text[0] = text[0].toLower();
+    }
+    for (const QString& name : parser.unknownOptionNames()) {
+        for (const Habit& habit : kHabits) {
+            if (name == QLatin1StringView(habit.option)) {
+                return text + QStringLiteral(": ") + QLatin1StringView(habit.hint);
+            }
+        }
+    }
+    if (text.contains(QStringLiteral("'r'")) || text.contains(QStringLiteral("'-r'"))) {
+        return text + QStringLiteral(": ") + kRetriesHint;
+    }
+    return text;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Asks each target for its NetBIOS name table (NODE STATUS, UDP port 137) and prints\n"
+        "names, types, flags, the MAC address and the statistics the host reports."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help."));
+    const QCommandLineOption file(
+        {QStringLiteral("f"), QStringLiteral("file")},
+        QStringLiteral("Read targets from FILE, '-' for standard input; one or "
+                       "more a line, '#' starts a comment. E.g. -f hosts.txt"),
+        QStringLiteral("FILE"));
+    const QCommandLineOption timeout(
+        {QStringLiteral("t"), QStringLiteral("timeout")},
+        QStringLiteral("Wait MS milliseconds for each reply (default 1000). "
+                       "E.g. -t 300"),
+        QStringLiteral("MS"), QStringLiteral("1000"));
+    const QCommandLineOption retries(
+        {QStringLiteral("r"), QStringLiteral("retries")},
+        QStringLiteral("Send N more requests to a host that stays silent "
+                       "(default 1). E.g. -r 0"),
+        QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption rate(QStringLiteral("rate"),
+                                  QStringLiteral("Send at most PPS requests a second (default: no "
+                                                 "limit). E.g. --rate 100"),
+                                  QStringLiteral("PPS"));
+    const QCommandLineOption sourcePort(
+        QStringLiteral("source-port"),
+        QStringLiteral("Send from local UDP port PORT (137 needs root or "
+                       "CAP_NET_BIND_SERVICE). E.g. --source-port 137"),
+        QStringLiteral("PORT"));
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("Ask the targets' UDP port PORT (default 137). "
+                                                 "E.g. --port 1137"),
+                                  QStringLiteral("PORT"), QStringLiteral("137"));
+    const QCommandLineOption allAddresses(
+        QStringLiteral("all-addresses"),
+        QStringLiteral("Keep the network and broadcast addresses of CIDR blocks of /30 or "
+                       "wider, which are left out otherwise. E.g. --all-addresses"));
+    const QCommandLineOption summary(
+        QStringLiteral("summary"), QStringLiteral("One line per host: address, computer name, "
+                                                  "workgroup, user, MAC, aliases. E.g. --summary"));
+    const QCommandLineOption json(
+        QStringLiteral("json"),
+        QStringLiteral("One JSON object per host and line, every decoded field. "
+                       "E.g. --json"));
+    const QCommandLineOption csv(
+        QStringLiteral("csv"),
+        QStringLiteral("CSV with a header row, one row per name. E.g. --csv"));
+    const QCommandLineOption macFormat(
+        QStringLiteral("mac-format"),
+        QStringLiteral("Write the MAC as colon (00:1a:2b:3c:4d:5e, the default, as nbtscan), "
+                       "dash (00-1A-2B-3C-4D-5E, as nmblookup) or plain (001A2B3C4D5E, as "
+                       "the window). E.g. --mac-format dash"),
+        QStringLiteral("FORMAT"), QStringLiteral("colon"));
+    const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
+                                   QStringLiteral("No progress line on the terminal. E.g. -q"));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the version. E.g. --version"));
+    parser.addOptions({help, file, timeout, retries, rate, sourcePort, port, allAddresses, summary,
+                       json, csv, macFormat, quiet, version});
+    parser.addPositionalArgument(QStringLiteral("targets"),
+                                 QStringLiteral("Addresses (192.0.2.10), CIDR blocks /8 to /32 "
+                                                "(192.0.2.0/24), ranges (192.0.2.1-40, "
+                                                "192.0.2.250-192.0.3.10), host names."),
+                                 QStringLiteral("[targets...]"));
+
+    if (!parser.parse(arguments)) {
+        return usage(parserMessage(parser));
+    }
+    if (parser.isSet(help)) {
+        CommandLine line;
+        line.action = CommandLine::Action::Help;
+        line.text = parser.helpText() + QLatin1StringView(kExamples);
+        return line;
+    }
+    if (parser.isSet(version)) {
+        if (!parser.positionalArguments().isEmpty()) {
+            return usage(QStringLiteral(
+                "-v shows the version; for nbtscan's verbose listing of every name, leave it "
+                "out (the table lists every name; --summary gives one line a host)"));
+        }
+        CommandLine line;
+        line.action = CommandLine::Action::Version;
+        return line;
+    }
+
+    CommandLine line;
+    line.action = CommandLine::Action::Scan;
+    const auto timeoutMs = number(parser.value(timeout), 1, 60000);
+    if (!timeoutMs) {
+        return usage(QStringLiteral("--timeout must be 1 to 60000 milliseconds"));
+    }
+    const QString retriesText = parser.value(retries);
+    const auto retryCount = number(retriesText, 0, 10);
+    if (!retryCount) {
+        bool numeric = false;
+        retriesText.toLongLong(&numeric);
+        return usage(numeric ? QStringLiteral("--retries must be 0 to 10")
+                             : QStringLiteral("-r '%1': %2")
+                                   .arg(escapedText(retriesText.toUtf8()), kRetriesHint));
+    }
+    const auto targetPort = number(parser.value(port), 1, 65535);
+    if (!targetPort) {
+        return usage(QStringLiteral("--port must be 1 to 65535"));
+    }
+    line.scan.timeoutMs = static_cast<int>(*timeoutMs);
+    line.scan.retries = static_cast<int>(*retryCount);
+    line.scan.port = static_cast<std::uint16_t>(*targetPort);
+    if (parser.isSet(rate)) {
+        const auto pps = number(parser.value(rate), 1, 1000000);
+        if (!pps) {
+            return usage(QStringLiteral("--rate must be 1 to 1000000 requests a second"));
+        }
+        line.scan.rate = static_cast<double>(*pps);
+    }
+    if (parser.isSet(sourcePort)) {
+        const auto local = number(parser.value(sourcePort), 1, 65535);
+        if (!local) {
+            return usage(QStringLiteral("--source-port must be 1 to 65535"));
+        }
+        line.scan.sourcePort = static_cast<std::uint16_t>(*local);
+    }
+    const int formats =
+        int{parser.isSet(summary)} + int{parser.isSet(json)} + int{parser.isSet(csv)};
+    if (formats > 1) {
+        return usage(QStringLiteral("choose one of --summary, --json and --csv"));
+    }
+    line.format = parser.isSet(summary) ? OutputFormat::Summary
+                  : parser.isSet(json)  ? OutputFormat::Json
+                  : parser.isSet(csv)   ? OutputFormat::Csv
+                                        : OutputFormat::Table;
+    const QString mac = parser.value(macFormat);
+    if (mac == u"colon") {
+        line.mac = MacFormat::Colon;
+    } else if (mac == u"dash") {
+        line.mac = MacFormat::Dash;
+    } else if (mac == u"plain") {
+        line.mac = MacFormat::Plain;
+    } else {
+        return usage(QStringLiteral("--mac-format must be colon, dash or plain"));
+    }
+    line.quiet = parser.isSet(quiet);
+    line.keepBlockEnds = parser.isSet(allAddresses);
+    line.targets = parser.positionalArguments();
+    line.files = parser.values(file);
+    if (line.targets.isEmpty() && line.files.isEmpty()) {
+        return usage(QStringLiteral("no targets given"));
+    }
+    return line;
+}
+
+}  // namespace cli

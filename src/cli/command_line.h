@@ -1,0 +1,33 @@
+#pragma once
+
+// norvex-cli's arguments read into what to do: scan (with every setting), show help or
+// the version, or stop with a usage message that says what went wrong and, for the
+// habits of other NetBIOS tools (nbtscan's and nmblookup's -r, nbtscan's -v and -m...),
+// what to type here instead.
+
+#include <QString>
+#include <QStringList>
+
+#include "cli/output.h"
+#include "cli/scan_engine.h"
+
+namespace cli {
+
+struct CommandLine {
+    enum class Action { Scan, Help, Version, Usage };
+    Action action = Action::Usage;
+    QString text;  // Usage: the message (lower case, no final stop); Help: the whole help
+
+    ScanOptions scan;
+    OutputFormat format = OutputFormat::Table;
+    MacFormat mac = MacFormat::Colon;
+    bool quiet = false;
+    bool keepBlockEnds = false;  // --all-addresses
+    QStringList targets;         // in the order given
+    QStringList files;           // -f, in the order given
+};
+
+// arguments as QCoreApplication::arguments() gives them, the program first.
+CommandLine parseCommandLine(const QStringList& arguments);
+
+}  // namespace cli

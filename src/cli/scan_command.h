@@ -1,0 +1,29 @@
+#pragma once
+
+// What norvex-cli does with its read arguments: the scan with its results on standard
+// output, or the help, the version or a usage message; and the exit status that says how
+// it went.
+
+#include <cstdio>
+
+#include "cli/command_line.h"
+
+namespace cli {
+
+enum ExitCode {
+    kAllAnswered = 0,
+    kSomeUnanswered = 1,
+    kUsage = 2,
+    kCannotScan = 3,
+    kOutputFailed = 4,  // standard output could not be written
+};
+
+struct Console {
+    int out;             // results, help and version
+    std::FILE* err;      // messages and the progress line
+    bool errIsTerminal;  // only then a progress line
+};
+
+int runCommand(const CommandLine& line, const Console& console);
+
+}  // namespace cli

@@ -1,0 +1,199 @@
+// norvex-cli's arguments read in-process: each row an argument list, what it asks for and
+// the settings or the message that the user reads.
+
+#include "cli/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using cli::CommandLine;
+using Action = CommandLine::Action;
+
+struct ArgumentsCase {
+    const char* label;
+    QStringList arguments;
+    Action action;
+    const char* message = "";  // Usage: the whole message
+    std::function<void(const CommandLine&)> check = [](const CommandLine&) {};
+};
+
+class CommandLineTest : public ::testing::TestWithParam<ArgumentsCase> {};
+
+TEST_P(CommandLineTest, Reads) {
+    const ArgumentsCase& c = GetParam();
+    const CommandLine line = cli::parseCommandLine(QStringList{"norvex-cli"} + c.arguments);
+    ASSERT_EQ(static_cast<int>(line.action), static_cast<int>(c.action)) << line.text.toStdString();
+    if (c.action == Action::Usage) {
+        EXPECT_EQ(line.text.toStdString(), c.message);
+    }
+    c.check(line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scans, CommandLineTest,
+    ::testing::Values(
+        ArgumentsCase{"Defaults",
+                      {"192.0.2.10"},
+                      Action::Scan,
+                      "",
+                      [](const CommandLine& l) {
+                          EXPECT_EQ(l.scan.timeoutMs, 1000);
+                          EXPECT_EQ(l.scan.retries, 1);
+                          EXPECT_EQ(l.scan.port, 137);
+                          EXPECT_EQ(l.scan.rate, 0);
+                          EXPECT_FALSE(l.scan.sourcePort);
+                          EXPECT_EQ(l.format, cli::OutputFormat::Table);
+                          EXPECT_EQ(l.mac, cli::MacFormat::Colon);
+                          EXPECT_FALSE(l.quiet || l.keepBlockEnds);
+                          EXPECT_EQ(l.targets, QStringList{"192.0.2.10"});
+                      }},
+        ArgumentsCase{"EverySetting",
+                      {"-t",     "300",           "-r",           "0",      "--rate",
+                       "50",     "--source-port", "137",          "--port", "1137",
+                       "--json", "--mac-format",  "dash",         "-q",     "--all-addresses",
+                       "-f",     "a.txt",         "192.0.2.0/24", "-f",     "-",
+                       "host1"},
+                      Action::Scan,
+                      "",
+                      [](const CommandLine& l) {
+                          EXPECT_EQ(l.scan.timeoutMs, 300);
+                          EXPECT_EQ(l.scan.retries, 0);
+                          EXPECT_EQ(l.scan.rate, 50);
+                          EXPECT_EQ(l.scan.sourcePort, std::optional<std::uint16_t>(137));
+                          EXPECT_EQ(l.scan.port, 1137);
+                          EXPECT_EQ(l.format, cli::OutputFormat::Json);
+                          EXPECT_EQ(l.mac, cli::MacFormat::Dash);
+                          EXPECT_TRUE(l.quiet && l.keepBlockEnds);
+                          EXPECT_EQ(l.targets, (QStringList{"192.0.2.0/24", "host1"}));
+                          EXPECT_EQ(l.files, (QStringList{"a.txt", "-"}));
+                      }},
+        ArgumentsCase{"FileAlone",
+                      {"-f", "hosts.txt", "--csv", "--mac-format", "plain"},
+                      Action::Scan,
+                      "",
+                      [](const CommandLine& l) {
+                          EXPECT_EQ(l.format, cli::OutputFormat::Csv);
+                          EXPECT_EQ(l.mac, cli::MacFormat::Plain);
+                          EXPECT_TRUE(l.targets.isEmpty());
+                      }},
+        ArgumentsCase{
+            "Summary",
+            {"--summary", "192.0.2.1"},
+            Action::Scan,
+            "",
+            [](const CommandLine& l) { EXPECT_EQ(l.format, cli::OutputFormat::Summary); }},
+        ArgumentsCase{"LimitsInside",
+                      {"-t", "60000", "-r", "10", "--rate", "1000000", "--port", "1", "x"},
+                      Action::Scan,
+                      "",
+                      [](const CommandLine& l) {
+                          EXPECT_EQ(l.scan.timeoutMs, 60000);
+                          EXPECT_EQ(l.scan.retries, 10);
+                      }}),
+    [](const auto& row) { return std::string(row.param.label); });
+
+INSTANTIATE_TEST_SUITE_P(
+    HelpAndVersion, CommandLineTest,
+    ::testing::Values(ArgumentsCase{"Help",
+                                    {"--help"},
+                                    Action::Help,
+                                    "",
+                                    [](const CommandLine& l) {
+                                        for (const char* part :
+                                             {"--file", "--timeout", "--retries", "--rate",
+                                              "--source-port", "--port", "--all-addresses",
+                                              "--summary", "--json", "--csv", "--mac-format",
+                                              "--quiet", "--version",
+                                              "Examples:", "4 the results could not be written"}) {
+                                            EXPECT_TRUE(l.text.contains(QLatin1StringView(part)))
+                                                << part;
+                                        }
+                                    }},
+                      ArgumentsCase{"HelpWinsOverTargets", {"-h", "192.0.2.1"}, Action::Help},
+                      ArgumentsCase{"Version", {"-v"}, Action::Version},
+                      ArgumentsCase{"LongVersion", {"--version"}, Action::Version}),
+    [](const auto& row) { return std::string(row.param.label); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Mistakes, CommandLineTest,
+    ::testing::Values(
+        ArgumentsCase{"NoTargets", {}, Action::Usage, "no targets given"},
+        ArgumentsCase{"UnknownOption", {"--colour", "x"}, Action::Usage, "unknown option 'colour'"},
+        ArgumentsCase{
+            "MissingValue", {"192.0.2.1", "-t"}, Action::Usage, "missing value after '-t'"},
+        ArgumentsCase{"TimeoutZero",
+                      {"-t", "0", "x"},
+                      Action::Usage,
+                      "--timeout must be 1 to 60000 milliseconds"},
+        ArgumentsCase{"TimeoutText",
+                      {"-t", "1s", "x"},
+                      Action::Usage,
+                      "--timeout must be 1 to 60000 milliseconds"},
+        ArgumentsCase{
+            "RetriesTooMany", {"-r", "11", "x"}, Action::Usage, "--retries must be 0 to 10"},
+        ArgumentsCase{
+            "RetriesNegative", {"-r", "-1", "x"}, Action::Usage, "--retries must be 0 to 10"},
+        ArgumentsCase{"RateZero",
+                      {"--rate", "0", "x"},
+                      Action::Usage,
+                      "--rate must be 1 to 1000000 requests a second"},
+        ArgumentsCase{"PortZero", {"--port", "0", "x"}, Action::Usage, "--port must be 1 to 65535"},
+        ArgumentsCase{"SourcePortTooHigh",
+                      {"--source-port", "65536", "x"},
+                      Action::Usage,
+                      "--source-port must be 1 to 65535"},
+        ArgumentsCase{"TwoFormats",
+                      {"--json", "--csv", "x"},
+                      Action::Usage,
+                      "choose one of --summary, --json and --csv"},
+        ArgumentsCase{"MacFormatUnknown",
+                      {"--mac-format", "cisco", "x"},
+                      Action::Usage,
+                      "--mac-format must be colon, dash or plain"},
+        ArgumentsCase{"ControlBytesInOptionEscaped",
+                      {"--\x1b[2J", "x"},
+                      Action::Usage,
+                      "unknown option '\\x1b[2J'"}),
+    [](const auto& row) { return std::string(row.param.label); });
+
+// What users of nbtscan and nmblookup type out of habit gets a message that says what it
+// means here.
+INSTANTIATE_TEST_SUITE_P(
+    OtherToolsHabits, CommandLineTest,
+    ::testing::Values(
+        ArgumentsCase{"RootPortFlagBeforeAddress",
+                      {"-r", "198.18.7.11"},
+                      Action::Usage,
+                      "-r '198.18.7.11': -r takes a count of retries, 0 to 10 (nbtscan's and "
+                      "nmblookup's -r, sending from port 137, is --source-port 137 here)"},
+        ArgumentsCase{"RootPortFlagLast",
+                      {"198.18.7.11", "-r"},
+                      Action::Usage,
+                      "missing value after '-r': -r takes a count of retries, 0 to 10 "
+                      "(nbtscan's and nmblookup's -r, sending from port 137, is "
+                      "--source-port 137 here)"},
+        ArgumentsCase{"VerboseWithTargets",
+                      {"-v", "198.18.7.0/24"},
+                      Action::Usage,
+                      "-v shows the version; for nbtscan's verbose listing of every name, "
+                      "leave it out (the table lists every name; --summary gives one line a "
+                      "host)"},
+        ArgumentsCase{"NmblookupAddressFlag",
+                      {"-A", "198.18.7.11"},
+                      Action::Usage,
+                      "unknown option 'A': no -A needed: give the address itself, e.g. "
+                      "norvex-cli 192.0.2.10"},
+        ArgumentsCase{"NbtscanRetransmits",
+                      {"-m", "3", "198.18.7.11"},
+                      Action::Usage,
+                      "unknown option 'm': -m is nbtscan's retransmit count; here it is -r N "
+                      "(--retries N)"},
+        ArgumentsCase{"NbtscanBandwidth",
+                      {"-b", "100", "198.18.7.11"},
+                      Action::Usage,
+                      "unknown option 'b': -b is nbtscan's bandwidth; here --rate PPS limits "
+                      "requests a second"}),
+    [](const auto& row) { return std::string(row.param.label); });
+
+}  // namespace

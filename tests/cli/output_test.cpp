@@ -1,0 +1,226 @@
+// The four output forms as the user reads them, from real decoded answers, and standard
+// output that fails part-way.
+
+#include "cli/output.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryFile>
+
+#include "query/node_status_decoder.h"
+#include "wire_fixtures.h"
+
+namespace {
+
+using cli::HostResult;
+using cli::Outcome;
+using cli_test::Bytes;
+using cli_test::entry;
+
+constexpr std::uint32_t kAddress = 0xC0000207;  // 192.0.2.7
+
+// A host with an alias, a logged-on user whose name is in kanji (CP932 93 FA 96 7B), a
+// name in conflict while deregistering, a permanent group name and an adapter address.
+Bytes aliasHostAnswer() {
+    Bytes statistics = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
+    statistics.resize(46, 0);
+    const Bytes kanjiUser = {0x93, 0xFA, 0x96, 0x7B, 'P', 'C'};
+    return cli_test::answer(
+        {},
+        {entry("HOST01", 0x00, 0x0400), entry("FILES", 0x00, 0x0400),
+         entry({reinterpret_cast<const char*>(kanjiUser.data()), 6}, 0x03, 0x0400),
+         entry("HOST01", 0x20, 0x1C00), entry("LABGROUP", 0x00, 0x8600)},
+        statistics);
+}
+
+HostResult answered(const Bytes& datagram) {
+    HostResult host;
+    host.address = kAddress;
+    host.reply = basNetBios::DecodeNodeStatus(datagram);
+    host.outcome = host.reply.ok() ? Outcome::Answered : Outcome::Malformed;
+    host.detail = basNetBios::DecodeFaultText(host.reply.fault);
+    host.requests = 1;
+    host.transactionId = 0x3039;
+    return host;
+}
+
+HostResult silent(std::uint32_t address) {
+    HostResult host;
+    host.address = address;
+    host.outcome = Outcome::NoReply;
+    host.requests = 2;
+    return host;
+}
+
+// A name-table answer whose NUM_NAMES claims 4 entries where 2 and the statistics are.
+Bytes overClaimingAnswer() {
+    Bytes bytes = cli_test::answer({}, {entry("PC1", 0x00, 0x0400), entry("WG", 0x00, 0x8400)},
+                                   cli_test::zeroStatistics());
+    bytes[56] = 4;
+    return bytes;
+}
+
+// The writers' output, as the file a redirection would make holds it.
+QString render(cli::OutputFormat format, const std::vector<HostResult>& hosts,
+               cli::MacFormat mac = cli::MacFormat::Colon) {
+    QTemporaryFile file;
+    EXPECT_TRUE(file.open());
+    cli::OutputSink sink(file.handle());
+    cli::OutputSettings settings;
+    settings.mac = mac;
+    settings.hostName = [](std::uint32_t address) {
+        return address == kAddress ? QStringLiteral("fileserver") : QString();
+    };
+    const auto writer = cli::makeWriter(format, sink, settings);
+    for (const HostResult& host : hosts) {
+        EXPECT_TRUE(writer->write(host));
+    }
+    QFile back(file.fileName());
+    EXPECT_TRUE(back.open(QIODevice::ReadOnly));
+    return QString::fromUtf8(back.readAll());
+}
+
+TEST(TableOutput, ColumnsLineUpUnderTheirHeaderAlsoWithKanjiAndEveryStateShows) {
+    const QString table = render(cli::OutputFormat::Table, {answered(aliasHostAnswer())});
+    EXPECT_EQ(table.toStdString(),
+              "192.0.2.7 (fileserver)  answered\n"
+              "  Computer name: HOST01   Workgroup: LABGROUP   User: 日本PC   MAC: "
+              "00:1a:2b:3c:4d:5e\n"
+              "  Aliases: FILES\n"
+              "  Transaction 12345, opcode 0, rcode 0, flags AA, TTL 0, 5 names\n"
+              "  Name                  Type    Status                         Node  Use\n"
+              "  HOST01          <00>  UNIQUE  Active                         B     "
+              "ワークステーション・サービス\n"
+              "  FILES           <00>  UNIQUE  Active                         B     "
+              "ワークステーション・サービス\n"
+              "  日本PC          <03>  UNIQUE  Active                         B     "
+              "メッセンジャー・サービス\n"
+              "  HOST01          <20>  UNIQUE  Active Conflict Deregistering  B     "
+              "ファイル・サーバ・サービス\n"
+              "  LABGROUP        <00>  GROUP   Active Permanent               B     ドメイン名\n"
+              "\n");
+}
+
+TEST(TableOutput, MalformedAnswerShowsWhyAndWhatWasDecoded) {
+    const QString table = render(cli::OutputFormat::Table, {answered(overClaimingAnswer())});
+    EXPECT_TRUE(table.startsWith(
+        QStringLiteral("192.0.2.7 (fileserver)  malformed (NUM_NAMES entries do not fit)\n"
+                       "  Computer name: PC1   Workgroup: WG   User: -   MAC: not reported\n"
+                       "  Note: NUM_NAMES claims 4 entries; the data holds 2 and the "
+                       "statistics\n")))
+        << table.toStdString();
+    EXPECT_EQ(table.count(QStringLiteral("<00>")), 2) << "no entry made of statistics bytes";
+}
+
+TEST(SummaryOutput, OneLinePerHostWithAliasesReasonsAndNotes) {
+    Bytes shortStatistics =
+        cli_test::answer({}, {entry("PC2", 0x00, 0x0400)}, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E});
+    HostResult second = answered(shortStatistics);
+    second.address = kAddress + 1;
+    const QString summary =
+        render(cli::OutputFormat::Summary, {answered(aliasHostAnswer()), second,
+                                            answered(overClaimingAnswer()), silent(kAddress + 2)});
+    EXPECT_EQ(summary.toStdString(),
+              "192.0.2.7       HOST01           LABGROUP         日本PC           "
+              "00:1a:2b:3c:4d:5e  FILES\n"
+              "192.0.2.8       PC2              -                -                "
+              "00:1a:2b:3c:4d:5e  -  (note: statistics cut short: 6 of 46 bytes)\n"
+              "192.0.2.7       PC1              WG               -                -"
+              "                  -  (malformed: NUM_NAMES entries do not fit: NUM_NAMES claims "
+              "4 entries; the data holds 2 and the statistics)\n"
+              "192.0.2.9       (no_reply)\n");
+}
+
+struct MacCase {
+    const char* label;
+    cli::MacFormat format;
+    const char* shown;
+};
+
+class MacFormatTest : public ::testing::TestWithParam<MacCase> {};
+
+TEST_P(MacFormatTest, EveryFormShowsTheChosenForm) {
+    const MacCase& c = GetParam();
+    const std::vector<HostResult> hosts{answered(aliasHostAnswer())};
+    for (const auto format : {cli::OutputFormat::Table, cli::OutputFormat::Summary,
+                              cli::OutputFormat::Csv, cli::OutputFormat::Json}) {
+        EXPECT_TRUE(render(format, hosts, c.format).contains(QLatin1StringView(c.shown)))
+            << static_cast<int>(format);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MacFormatTest,
+    ::testing::Values(MacCase{"ColonAsNbtscan", cli::MacFormat::Colon, "00:1a:2b:3c:4d:5e"},
+                      MacCase{"DashAsNmblookup", cli::MacFormat::Dash, "00-1A-2B-3C-4D-5E"},
+                      MacCase{"PlainAsTheWindow", cli::MacFormat::Plain, "001A2B3C4D5E"}),
+    [](const auto& row) { return std::string(row.param.label); });
+
+TEST(CsvOutput, HeaderOnceAndEveryStateBitHostNameAndAliases) {
+    const QStringList rows =
+        render(cli::OutputFormat::Csv, {answered(aliasHostAnswer()), silent(kAddress + 2)})
+            .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 7);
+    EXPECT_EQ(rows[0], QStringLiteral("address,host,outcome,detail,note,computer_name,aliases,"
+                                      "workgroup,user,mac,name,suffix,type,status,node_type,flags,"
+                                      "description"));
+    EXPECT_EQ(rows[4], QStringLiteral("192.0.2.7,fileserver,answered,,,HOST01,FILES,LABGROUP,"
+                                      "日本PC,00:1a:2b:3c:4d:5e,HOST01,<20>,UNIQUE,"
+                                      "Active Conflict Deregistering,B,0x1c00,"
+                                      "ファイル・サーバ・サービス"));
+    EXPECT_EQ(rows[6], QStringLiteral("192.0.2.9,,no_reply,,,,,,,,,,,,,,"));
+}
+
+TEST(JsonOutput, HostNameAliasesNoteAndMac) {
+    const QStringList lines =
+        render(cli::OutputFormat::Json, {answered(aliasHostAnswer()), silent(kAddress + 2)})
+            .split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    const QJsonObject host = QJsonDocument::fromJson(lines[0].toUtf8()).object();
+    EXPECT_EQ(host[u"host"].toString(), QStringLiteral("fileserver"));
+    EXPECT_EQ(host[u"computer_name"].toString(), QStringLiteral("HOST01"));
+    EXPECT_EQ(host[u"aliases"].toArray(), QJsonArray{QStringLiteral("FILES")});
+    EXPECT_EQ(host[u"user"].toString(), QStringLiteral("日本PC"));
+    EXPECT_EQ(host[u"mac"].toString(), QStringLiteral("00:1a:2b:3c:4d:5e"));
+    EXPECT_TRUE(host[u"note"].isNull());
+    EXPECT_TRUE(host[u"names"][3][u"conflict"].toBool());
+    const QJsonObject none = QJsonDocument::fromJson(lines[1].toUtf8()).object();
+    EXPECT_TRUE(none[u"host"].isNull());
+    EXPECT_EQ(none[u"aliases"].toArray(), QJsonArray{});
+}
+
+// A file that can take only so many bytes (RLIMIT_FSIZE: writes past it fail with EFBIG):
+// the record that fits stays, the one cut short is taken off again, and nothing more is
+// written.
+TEST(OutputSink, PartialRecordIsCutOffAndTheErrorKept) {
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 100;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    cli::OutputSink sink(file.handle());
+    const QString record = QString(59, u'a') + u'\n';
+    const bool first = sink.write(record);
+    const bool second = sink.write(record);
+    const bool third = sink.write(QStringLiteral("b\n"));
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    EXPECT_TRUE(first);
+    EXPECT_FALSE(second);
+    EXPECT_FALSE(third);
+    EXPECT_TRUE(sink.failed());
+    EXPECT_EQ(sink.error(), QStringLiteral("write error: File too large"));
+    QFile back(file.fileName());
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(back.readAll()), record);
+}
+
+}  // namespace
