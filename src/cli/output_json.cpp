@@ -117,7 +117,9 @@ QJsonObject hostJson(const HostResult& host, const OutputSettings& settings) {
             {"header", replied && reply.header ? QJsonValue(headerJson(*reply.header)) : null},
             {"record", replied && reply.record ? QJsonValue(recordJson(*reply.record)) : null},
             {"names", names},
-            {"mac", textOrNull(macText(reply, settings.mac))},
+            // Always the 12 digits: JSON lines are read back by scripts and by --diff, whatever
+            // form the text outputs use.
+            {"mac", textOrNull(macText(reply, MacFormat::Plain))},
             {"statistics", reply.statistics ? QJsonValue(statisticsJson(*reply.statistics)) : null},
             {"computer_name", textOrNull(reply.computerName)},
             {"aliases", QJsonArray::fromStringList(reply.aliases)},

@@ -145,7 +145,7 @@ std::optional<ScanHost> ScanHostFromJson(const QJsonObject& object, QString* pro
         !readText(object, "mac", host.mac, &why)) {
         return std::nullopt;
     }
-    host.mac = host.mac.toUpper();
+    host.mac = host.mac.toUpper().remove(u':').remove(u'-');
     const QJsonValue names = object.value(QLatin1StringView("names"));
     if (!names.isArray() && !names.isNull() && !names.isUndefined()) {
         why = QStringLiteral("\"names\" is not a list");

@@ -187,7 +187,7 @@ TEST(JsonOutput, HostNameAliasesNoteAndMac) {
     EXPECT_EQ(host[u"computer_name"].toString(), QStringLiteral("HOST01"));
     EXPECT_EQ(host[u"aliases"].toArray(), QJsonArray{QStringLiteral("FILES")});
     EXPECT_EQ(host[u"user"].toString(), QStringLiteral("日本PC"));
-    EXPECT_EQ(host[u"mac"].toString(), QStringLiteral("00:1a:2b:3c:4d:5e"));
+    EXPECT_EQ(host[u"mac"].toString(), QStringLiteral("001A2B3C4D5E"));
     EXPECT_TRUE(host[u"note"].isNull());
     EXPECT_TRUE(host[u"names"][3][u"conflict"].toBool());
     const QJsonObject none = QJsonDocument::fromJson(lines[1].toUtf8()).object();

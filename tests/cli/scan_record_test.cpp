@@ -4,7 +4,7 @@
 
 #include <QBuffer>
 #include <QTemporaryDir>
-#include <QTextStream>
+#include <QTemporaryFile>
 
 #include "cli/output.h"
 #include "wire_fixtures.h"
@@ -47,13 +47,16 @@ TEST(ScanRecord, ReadsWhatTheJsonWriterWrites) {
     silent.address = 0xC000020B;
     silent.outcome = cli::Outcome::NoReply;
 
-    QByteArray text;
+    QTemporaryFile written;
+    ASSERT_TRUE(written.open());
     {
-        QTextStream out(&text);
-        const auto writer = cli::makeJsonWriter(out);
-        writer->write(answered);
-        writer->write(silent);
+        cli::OutputSink out(written.handle());
+        const auto writer = cli::makeJsonWriter(out, cli::OutputSettings{});
+        ASSERT_TRUE(writer->write(answered));
+        ASSERT_TRUE(writer->write(silent));
     }
+    ASSERT_TRUE(written.seek(0));
+    const QByteArray text = written.readAll();
     const ScanFile file = readText(text);
     EXPECT_EQ(file.error, QString());
     EXPECT_EQ(file.problems, QStringList());
