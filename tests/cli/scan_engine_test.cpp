@@ -118,10 +118,12 @@ TEST(ScanEngine, RetriesKeepTheTransactionIdAndTheRequestBytes) {
     EXPECT_GT(ids.size(), 1u);
 }
 
-TEST(ScanEngine, AnswerToAnEarlierRequestCountsDuringTheRetry) {
+TEST(ScanEngine, AnswerToAnEarlierRequestCountsAfterTheResend) {
+    // The resend goes at 200 ms, the first request's answer comes at 250 ms, inside the
+    // host's 400 ms.
     const std::map<std::uint32_t, Script> scripts = {{loopback(31), Script::Late}};
     const ScriptedResponders peers(scripts, 250ms);
-    const Scan s = scan(scripts, peers, {.timeoutMs = 200, .retries = 1});
+    const Scan s = scan(scripts, peers, {.timeoutMs = 400, .retries = 1});
     ASSERT_EQ(s.results.size(), 1u);
     EXPECT_EQ(s.results[0].outcome, Outcome::Answered);
     EXPECT_EQ(s.results[0].requests, 2);
