@@ -38,6 +38,8 @@ struct IcmpReport {
     std::uint16_t port = 0;
     std::uint8_t type = 0;
     std::uint8_t code = 0;
+    // Sent by this machine itself: for host unreachable, no neighbour answered ARP.
+    bool fromThisHost = false;
 };
 
 struct Readiness {

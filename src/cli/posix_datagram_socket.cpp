@@ -1,12 +1,14 @@
 #include "cli/posix_datagram_socket.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <linux/errqueue.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -67,6 +69,16 @@ QString PosixDatagramSocket::open(std::optional<std::uint16_t> sourcePort) {
         ::setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer);
     }
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof kReceiveBuffer);
+    ifaddrs* interfaces = nullptr;
+    if (::getifaddrs(&interfaces) == 0) {
+        for (const ifaddrs* i = interfaces; i != nullptr; i = i->ifa_next) {
+            if (i->ifa_addr != nullptr && i->ifa_addr->sa_family == AF_INET) {
+                const auto* address = reinterpret_cast<const sockaddr_in*>(i->ifa_addr);
+                ownAddresses_.push_back(ntohl(address->sin_addr.s_addr));
+            }
+        }
+        ::freeifaddrs(interfaces);
+    }
     if (sourcePort) {
         const sockaddr_in local = endpoint(INADDR_ANY, *sourcePort);
         if (::bind(fd_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
@@ -141,8 +153,12 @@ std::size_t PosixDatagramSocket::readErrors(std::span<IcmpReport> batch) {
         if (error == nullptr || error->ee_origin != SO_EE_ORIGIN_ICMP) {
             continue;
         }
+        const auto* sender = reinterpret_cast<const sockaddr_in*>(SO_EE_OFFENDER(error));
+        const bool fromThisHost =
+            sender->sin_family == AF_INET &&
+            std::ranges::find(ownAddresses_, ntohl(sender->sin_addr.s_addr)) != ownAddresses_.end();
         batch[filled++] = {ntohl(original.sin_addr.s_addr), ntohs(original.sin_port),
-                           error->ee_type, error->ee_code};
+                           error->ee_type, error->ee_code, fromThisHost};
     }
     return filled;
 }

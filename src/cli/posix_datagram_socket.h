@@ -3,6 +3,8 @@
 // The scan's socket over POSIX: one unconnected, non-blocking UDP socket that queues ICMP
 // errors for any destination (IP_RECVERR), and the monotonic clock.
 
+#include <vector>
+
 #include "cli/datagram_socket.h"
 
 namespace cli {
@@ -27,6 +29,7 @@ public:
 
 private:
     int fd_ = -1;
+    std::vector<std::uint32_t> ownAddresses_;  // this machine's, when the socket was opened
 };
 
 }  // namespace cli

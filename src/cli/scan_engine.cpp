@@ -314,6 +314,15 @@ std::size_t ScanEngine::takeErrors(TimePoint now) {
             if (report.port != options_.port) {
                 continue;
             }
+            // Linux reports a neighbour that never answered ARP about 3 s after it began to
+            // ask, which may be before or after this host's deadline when earlier traffic
+            // began the asking, and only for so many hosts a second: the report would
+            // make the outcome a matter of timing. Such an address stays without reply.
+            if (report.fromThisHost && report.type == ICMP_DEST_UNREACH &&
+                report.code == ICMP_HOST_UNREACH) {
+                ++counters_.unresolved;
+                continue;
+            }
             Slot* slot = slotAt(report.address);
             if (slot == nullptr || slot->decided || slot->result.requests == 0) {
                 if ((slot != nullptr && slot->decided) || finished_.contains(report.address)) {

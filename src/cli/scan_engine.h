@@ -58,6 +58,7 @@ struct ScanCounters {
     std::uint64_t duplicates = 0;  // a second reply from a host already answered
     std::uint64_t late = 0;        // a reply after its host had run out of time
     std::uint64_t lateErrors = 0;  // an ICMP error after its host's outcome was fixed
+    std::uint64_t unresolved = 0;  // this machine's reports of a neighbour without ARP reply
     double elapsedSeconds = 0;
 };
 
