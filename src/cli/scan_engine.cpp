@@ -387,14 +387,18 @@ ScanCounters ScanEngine::run(const ResultSink& onResult, const ProgressSink& onP
             break;
         }
         expire(now);
+        // Hosts delivered first make room in the window for the next ones at once.
+        deliver(onResult);
         sendDue(now);
         deliver(onResult);
         if (counters_.done == counters_.total) {
             break;
         }
-        if (onProgress && now >= nextProgress) {
-            counters_.elapsedSeconds = std::chrono::duration<double>(now - started).count();
-            onProgress(counters_);
+        if (now >= nextProgress) {
+            if (onProgress) {
+                counters_.elapsedSeconds = std::chrono::duration<double>(now - started).count();
+                onProgress(counters_);
+            }
             nextProgress = now + kProgressEvery;
         }
         TimePoint wakeAt = nextTimerAt(std::min(limit, nextProgress));

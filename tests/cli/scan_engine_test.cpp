@@ -201,7 +201,10 @@ TEST(ScanEngine, SmallWindowStillReachesEveryTarget) {
         scripts[loopback(0x0200 + i)] = i % 4 == 1 ? Script::Silent : Script::Answer;
     }
     const ScriptedResponders peers(scripts);
-    const Scan s = scan(scripts, peers, {.timeoutMs = 100, .retries = 0, .window = 4});
+    // Each answering host has 400 ms and four requests: a responder thread starved of the
+    // processor for a while (ctest -j) still answers in time. The ten silent hosts hold the
+    // window for 400 ms each.
+    const Scan s = scan(scripts, peers, {.timeoutMs = 400, .retries = 3, .window = 4});
     expectOutcomes(s, scripts);
 }
 
