@@ -1,14 +1,12 @@
 #include "cli/posix_datagram_socket.h"
 
 #include <arpa/inet.h>
-#include <ifaddrs.h>
 #include <linux/errqueue.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -69,16 +67,6 @@ QString PosixDatagramSocket::open(std::optional<std::uint16_t> sourcePort) {
         ::setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer);
     }
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof kReceiveBuffer);
-    ifaddrs* interfaces = nullptr;
-    if (::getifaddrs(&interfaces) == 0) {
-        for (const ifaddrs* i = interfaces; i != nullptr; i = i->ifa_next) {
-            if (i->ifa_addr != nullptr && i->ifa_addr->sa_family == AF_INET) {
-                const auto* address = reinterpret_cast<const sockaddr_in*>(i->ifa_addr);
-                ownAddresses_.push_back(ntohl(address->sin_addr.s_addr));
-            }
-        }
-        ::freeifaddrs(interfaces);
-    }
     if (sourcePort) {
         const sockaddr_in local = endpoint(INADDR_ANY, *sourcePort);
         if (::bind(fd_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
@@ -155,12 +143,29 @@ std::size_t PosixDatagramSocket::readErrors(std::span<IcmpReport> batch) {
         }
         const auto* sender = reinterpret_cast<const sockaddr_in*>(SO_EE_OFFENDER(error));
         const bool fromThisHost =
-            sender->sin_family == AF_INET &&
-            std::ranges::find(ownAddresses_, ntohl(sender->sin_addr.s_addr)) != ownAddresses_.end();
+            sender->sin_family == AF_INET && isOwnAddress(ntohl(sender->sin_addr.s_addr));
         batch[filled++] = {ntohl(original.sin_addr.s_addr), ntohs(original.sin_port),
                            error->ee_type, error->ee_code, fromThisHost};
     }
     return filled;
+}
+
+bool PosixDatagramSocket::isOwnAddress(std::uint32_t address) {
+    const auto known = ownAddress_.find(address);
+    if (known != ownAddress_.end()) {
+        return known->second;
+    }
+    // Only an address of this machine can be bound; asking costs two calls per sender, where
+    // listing the interfaces costs a walk over all of them.
+    const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in local = endpoint(address, 0);
+    const bool own =
+        probe >= 0 && ::bind(probe, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
+    if (probe >= 0) {
+        ::close(probe);
+    }
+    ownAddress_.emplace(address, own);
+    return own;
 }
 
 Readiness PosixDatagramSocket::wait(ScanClock::TimePoint until) {

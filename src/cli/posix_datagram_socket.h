@@ -3,7 +3,7 @@
 // The scan's socket over POSIX: one unconnected, non-blocking UDP socket that queues ICMP
 // errors for any destination (IP_RECVERR), and the monotonic clock.
 
-#include <vector>
+#include <unordered_map>
 
 #include "cli/datagram_socket.h"
 
@@ -28,8 +28,10 @@ public:
     Readiness wait(ScanClock::TimePoint until) override;
 
 private:
+    bool isOwnAddress(std::uint32_t address);
+
     int fd_ = -1;
-    std::vector<std::uint32_t> ownAddresses_;  // this machine's, when the socket was opened
+    std::unordered_map<std::uint32_t, bool> ownAddress_;  // what isOwnAddress found
 };
 
 }  // namespace cli

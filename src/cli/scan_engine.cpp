@@ -289,7 +289,7 @@ void ScanEngine::takeReply(const IncomingDatagram& datagram, TimePoint now) {
 void ScanEngine::readReplies(TimePoint now) {
     std::array<IncomingDatagram, kBatch> batch{};
     for (std::size_t i = 0; i < kBatch; ++i) {
-        batch[i].buffer = std::span(receiveArea_).subspan(i * kLargestDatagram, kLargestDatagram);
+        batch[i].buffer = std::span(receiveArea_.get() + i * kLargestDatagram, kLargestDatagram);
     }
     for (std::size_t read = 0; read < kReadsPerWake;) {
         const std::size_t n = socket_.receive(batch);
@@ -379,7 +379,7 @@ ScanCounters ScanEngine::run(const ResultSink& onResult, const ProgressSink& onP
         started + std::chrono::duration_cast<TimePoint::duration>(
                       std::chrono::duration<double>(sending + batches * perHost + 5));
     pacer_.emplace(options_.rate, started);
-    receiveArea_.resize(kBatch * kLargestDatagram);
+    receiveArea_.reset(new std::uint8_t[kBatch * kLargestDatagram]);
     TimePoint nextProgress = started + kProgressEvery;
     while (counters_.done < counters_.total) {
         const TimePoint now = clock_.now();

@@ -140,7 +140,9 @@ private:
         std::vector<std::deque<std::uint64_t>>(static_cast<std::size_t>(options_.retries) + 1);
     std::deque<std::uint64_t> resends_;  // due, not yet sent
     std::optional<SendPacer> pacer_;
-    std::vector<std::uint8_t> receiveArea_;  // the receive batch's buffers
+    // The receive batch's buffers, left uninitialised: only the pages that datagrams reach
+    // are ever touched.
+    std::unique_ptr<std::uint8_t[]> receiveArea_;
 };
 
 }  // namespace cli
