@@ -19,6 +19,9 @@ using namespace std::chrono_literals;
 // few enough that sends and timers are not starved.
 constexpr std::size_t kReadsPerWake = 256;
 constexpr std::size_t kBatch = 16;
+// Sends per wake-up: a send to a neighbour still being resolved costs some 100 us, so a long
+// burst would leave answers unread and their times stale.
+constexpr std::size_t kSendsPerWake = 64;
 constexpr std::size_t kLargestDatagram = 65536;
 constexpr auto kProgressEvery = 200ms;
 // A send that failed with an earlier datagram's ICMP error is tried again after the queued
@@ -160,6 +163,7 @@ ScanEngine::Send ScanEngine::sendRequest(std::uint64_t seq, TimePoint now) {
     const OutgoingDatagram datagram{slot.result.address, options_.port, request};
     for (int attempt = 0; attempt < kSendTries; ++attempt) {
         const SendResult sent = socket_.send({&datagram, 1});
+        now = clock_.now();  // the deadline runs from when the request went
         if (sent.sent == 1) {
             ++counters_.sent;
             if (slot.result.requests++ == 0) {
@@ -207,8 +211,8 @@ ScanEngine::TimePoint ScanEngine::nextTimerAt(TimePoint latest) {
 }
 
 void ScanEngine::sendDue(TimePoint now) {
-    // Bounded by the window: each pass sends, skips a decided host, or stops.
-    for (std::size_t pass = 0; pass <= options_.window * 2 && pacer_->mayNowSend(now); ++pass) {
+    // Each pass sends, skips a decided host, or stops; the rest waits for the next wake-up.
+    for (std::size_t pass = 0; pass < kSendsPerWake && pacer_->mayNowSend(now); ++pass) {
         std::uint64_t seq = 0;
         const bool resend = !resends_.empty();
         if (resend) {
