@@ -73,9 +73,9 @@ int main(int argc, char** argv) {
     const QCommandLineOption timeout(
         {QStringLiteral("t"), QStringLiteral("timeout")},
         QStringLiteral("Give each host MS milliseconds from its first request to answer "
-                       "(1 to 60000, default 1000); one silent by then has no reply. "
+                       "(1 to 60000, default 900); one silent by then has no reply. "
                        "E.g. -t 300"),
-        QStringLiteral("MS"), QStringLiteral("1000"));
+        QStringLiteral("MS"), QStringLiteral("900"));
     const QCommandLineOption retries(
         {QStringLiteral("r"), QStringLiteral("retries")},
         QStringLiteral("Resend up to N times to a host not yet answered, evenly inside "

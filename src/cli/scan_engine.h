@@ -31,7 +31,7 @@ QString outcomeKey(Outcome outcome);
 
 struct ScanOptions {
     std::uint16_t port = nbns::kPort;  // the targets' port
-    int timeoutMs = 1000;              // a host's deadline, from its first request
+    int timeoutMs = 900;               // a host's deadline, from its first request
     int retries = 5;                   // requests after the first, spread inside the deadline
     double rate = 0;                   // requests per second; 0 for no limit
     std::optional<std::uint16_t> sourcePort{};
