@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Test-host lab: NetBIOS peers (Samba nmbd) in network namespaces on a private bridge.
 #
-#   lab.sh up     [--id N] [--hosts K] [--stopped S] [--silent Z] [--owner PID] [--timeout SEC]
-#                 [--aliases A] [--master-browser]
+#   lab.sh up     [--id N] [--hosts K] [--stopped S] [--silent Z] [--loss P] [--owner PID]
+#                 [--timeout SEC] [--aliases A] [--master-browser]
 #   lab.sh down   [--id N]
 #   lab.sh status [--id N]
 #
@@ -17,6 +17,8 @@
 # --aliases A gives every running host A more names (nmbd's "netbios aliases"): HOST01A1,
 # HOST01A2, ... --master-browser makes HOST01 its subnet's local master browser (it then
 # holds __MSBROWSE__ and LABGROUP<1D>); up waits until it has won the election.
+# --loss P: once every host is up, each running host drops P % of the UDP/137 datagrams it
+# receives and, independently, P % of those it sends (nftables, numgen random).
 # The table of hosts is written to /tmp/norvex-lab-<N>/hosts, one line each, tab-separated:
 #   address  netbios-name  workgroup  state(running|stopped|silent)  namespace  aliases
 # (aliases comma-separated, "-" for none).
@@ -48,6 +50,7 @@ id=${NORVEX_LAB_ID:-}
 hosts=2
 stopped=0
 silent=0
+loss=0
 owner=
 timeout_s=
 aliases=0
@@ -58,6 +61,7 @@ while [[ $# -gt 0 ]]; do
     --hosts) hosts=${2:?}; shift 2 ;;
     --stopped) stopped=${2:?}; shift 2 ;;
     --silent) silent=${2:?}; shift 2 ;;
+    --loss) loss=${2:?}; shift 2 ;;
     --owner) owner=${2:?}; shift 2 ;;
     --timeout) timeout_s=${2:?}; shift 2 ;;
     --aliases) aliases=${2:?}; shift 2 ;;
@@ -68,13 +72,14 @@ done
 if [[ -z $id ]]; then
   id=$(($(ps -o sid= -p $$) % 256))
 fi
-for n in "$id" "$hosts" "$stopped" "$silent" "$aliases" ${owner:+"$owner"} ${timeout_s:+"$timeout_s"}; do
+for n in "$id" "$hosts" "$stopped" "$silent" "$aliases" "$loss" ${owner:+"$owner"} ${timeout_s:+"$timeout_s"}; do
   [[ $n =~ ^[0-9]+$ ]] || die "not a number: $n"
 done
 id=$((10#$id)) hosts=$((10#$hosts)) stopped=$((10#$stopped)) silent=$((10#$silent))
-aliases=$((10#$aliases))
+aliases=$((10#$aliases)) loss=$((10#$loss))
 ((aliases <= 9)) || die "at most 9 aliases a host"
 ((id < 256)) || die "lab id must be 0..255"
+((loss <= 100)) || die "loss must be 0..100 (percent)"
 total=$((hosts + stopped + silent))
 ((total <= 244)) || die "at most 244 hosts fit in one lab"
 # Bring-up costs about 65 ms of CPU per nmbd; leave room for a loaded machine.
@@ -321,6 +326,17 @@ cmd_up() {
     pending=(${left[@]+"${left[@]}"})
     if ((${#pending[@]})); then sleep 0.1; fi
   done
+  if ((loss > 0)); then
+    command -v nft >/dev/null || die "nft not found (Debian package nftables)"
+    for ((i = 1; i <= hosts; i++)); do
+      ip netns exec "$ns_prefix$i" nft -f - <<EOF
+table inet nvxloss {
+  chain in { type filter hook input priority 0; udp dport 137 numgen random mod 100 < $loss drop; }
+  chain out { type filter hook output priority 0; udp sport 137 numgen random mod 100 < $loss drop; }
+}
+EOF
+    done
+  fi
   printf '%s\n' "${table[@]}" >"$dir/hosts.tmp"
   mv "$dir/hosts.tmp" "$dir/hosts"
   trap - EXIT INT TERM

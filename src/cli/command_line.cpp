@@ -98,14 +98,16 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         QStringLiteral("FILE"));
     const QCommandLineOption timeout(
         {QStringLiteral("t"), QStringLiteral("timeout")},
-        QStringLiteral("Wait MS milliseconds for each reply (default 1000). "
+        QStringLiteral("Give each host MS milliseconds from its first request to answer "
+                       "(1 to 60000, default 900); one silent by then has no reply. "
                        "E.g. -t 300"),
-        QStringLiteral("MS"), QStringLiteral("1000"));
+        QStringLiteral("MS"), QStringLiteral("900"));
     const QCommandLineOption retries(
         {QStringLiteral("r"), QStringLiteral("retries")},
-        QStringLiteral("Send N more requests to a host that stays silent "
-                       "(default 1). E.g. -r 0"),
-        QStringLiteral("N"), QStringLiteral("1"));
+        QStringLiteral("Resend up to N times to a host not yet answered, evenly inside "
+                       "its -t time: request k goes k*MS/(N+1) after the first (0 to 10, "
+                       "default 5). E.g. -r 0"),
+        QStringLiteral("N"), QStringLiteral("5"));
     const QCommandLineOption rate(QStringLiteral("rate"),
                                   QStringLiteral("Send at most PPS requests a second (default: no "
                                                  "limit). E.g. --rate 100"),

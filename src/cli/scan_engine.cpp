@@ -1,18 +1,12 @@
 #include "cli/scan_engine.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <linux/errqueue.h>
-#include <netinet/in.h>
 #include <netinet/ip_icmp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
 
+#include "cli/posix_datagram_socket.h"
 #include "query/node_status_request.h"
 
 namespace cli {
@@ -22,19 +16,17 @@ namespace {
 using namespace std::chrono_literals;
 
 // Datagrams read, and queued errors taken, per wake-up: enough to keep up with a burst,
-// few enough that sends and timeouts are not starved.
-constexpr int kReadsPerWake = 256;
+// few enough that sends and timers are not starved.
+constexpr std::size_t kReadsPerWake = 256;
+constexpr std::size_t kBatch = 16;
+// Sends per wake-up: a send to a neighbour still being resolved costs some 100 us, so a long
+// burst would leave answers unread and their times stale.
+constexpr std::size_t kSendsPerWake = 64;
+constexpr std::size_t kLargestDatagram = 65536;
 constexpr auto kProgressEvery = 200ms;
-// A send the kernel had no room for is tried again this much later.
-constexpr auto kSendBackoff = 1ms;
-
-sockaddr_in endpoint(std::uint32_t address, std::uint16_t port) {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(address);
-    return to;
-}
+// A send that failed with an earlier datagram's ICMP error is tried again after the queued
+// errors are taken, this many times at most; new errors may keep arriving meanwhile.
+constexpr int kSendTries = 4;
 
 QString errnoText(const char* what, int code) {
     return QStringLiteral("%1: %2").arg(QLatin1StringView(what),
@@ -46,6 +38,10 @@ QString errnoText(const char* what, int code) {
 bool mayBeEarlierError(int code) {
     return code == ECONNREFUSED || code == EHOSTUNREACH || code == ENETUNREACH ||
            code == EHOSTDOWN || code == ECONNRESET;
+}
+
+double millisecondsBetween(ScanClock::TimePoint from, ScanClock::TimePoint to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
 }  // namespace
@@ -67,37 +63,30 @@ QString outcomeKey(Outcome outcome) {
 }
 
 ScanEngine::ScanEngine(const TargetList& targets, ScanOptions options)
-    : targets_(targets), options_(options), random_(std::random_device{}()) {
+    : ScanEngine(targets, options, std::make_unique<PosixDatagramSocket>(),
+                 std::make_unique<SteadyClock>()) {}
+
+ScanEngine::ScanEngine(const TargetList& targets, ScanOptions options,
+                       std::unique_ptr<DatagramSocket> socket, std::unique_ptr<ScanClock> clock)
+    : targets_(targets),
+      options_(options),
+      ownSocket_(std::move(socket)),
+      ownClock_(std::move(clock)),
+      socket_(*ownSocket_),
+      clock_(*ownClock_) {
     counters_.total = targets.size();
 }
 
-ScanEngine::~ScanEngine() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
+ScanEngine::ScanEngine(const TargetList& targets, ScanOptions options, DatagramSocket& socket,
+                       ScanClock& clock)
+    : targets_(targets), options_(options), socket_(socket), clock_(clock) {
+    counters_.total = targets.size();
 }
 
+ScanEngine::~ScanEngine() = default;
+
 QString ScanEngine::open() {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd_ < 0) {
-        return errnoText("socket", errno);
-    }
-    // ICMP errors for any destination of this unconnected socket, queued with the address
-    // they concern.
-    const int on = 1;
-    if (::setsockopt(fd_, IPPROTO_IP, IP_RECVERR, &on, sizeof on) != 0) {
-        return errnoText("IP_RECVERR", errno);
-    }
-    // Room for the answers of a burst of requests (up to about 4.7 kB each).
-    const int buffer = 4 << 20;
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
-    if (options_.sourcePort) {
-        const sockaddr_in local = endpoint(INADDR_ANY, *options_.sourcePort);
-        if (::bind(fd_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-            return errnoText("bind to the source port", errno);
-        }
-    }
-    return {};
+    return socket_.open(options_.sourcePort);
 }
 
 ScanEngine::Slot* ScanEngine::slotOf(std::uint64_t seq) {
@@ -105,6 +94,11 @@ ScanEngine::Slot* ScanEngine::slotOf(std::uint64_t seq) {
         return nullptr;
     }
     return &slots_[static_cast<std::size_t>(seq - firstSeq_)];
+}
+
+ScanEngine::Slot* ScanEngine::slotAt(std::uint32_t address) {
+    const auto found = seqOf_.find(address);
+    return found == seqOf_.end() ? nullptr : slotOf(found->second);
 }
 
 bool ScanEngine::nextAddress(std::uint32_t* address) {
@@ -130,76 +124,102 @@ void ScanEngine::decide(Slot& slot, Outcome outcome, QString detail) {
     }
 }
 
-void ScanEngine::expire(Clock::time_point now) {
-    while (!expiries_.empty() && expiries_.front().at <= now) {
-        const Expiry expiry = expiries_.front();
-        expiries_.pop_front();
-        Slot* slot = slotOf(expiry.seq);
-        if (slot == nullptr || slot->decided || slot->result.requests != expiry.request) {
-            continue;
-        }
-        if (slot->result.requests <= options_.retries) {
-            retries_.push_back(expiry.seq);
-        } else {
-            decide(*slot, Outcome::NoReply, {});
+ScanEngine::TimePoint ScanEngine::timerAt(std::size_t timer, const Slot& slot) const {
+    const auto offset = timer < static_cast<std::size_t>(options_.retries)
+                            ? schedule_.requestAt(static_cast<int>(timer) + 1)
+                            : schedule_.deadline();
+    return slot.firstSent + std::chrono::duration_cast<TimePoint::duration>(offset);
+}
+
+void ScanEngine::expire(TimePoint now) {
+    const std::size_t deadline = timers_.size() - 1;
+    for (std::size_t timer = 0; timer < timers_.size(); ++timer) {
+        auto& queue = timers_[timer];
+        while (!queue.empty()) {
+            Slot* slot = slotOf(queue.front());
+            if (slot != nullptr && !slot->decided && timerAt(timer, *slot) > now) {
+                break;
+            }
+            const std::uint64_t seq = queue.front();
+            queue.pop_front();
+            if (slot == nullptr || slot->decided) {
+                continue;
+            }
+            if (timer == deadline) {
+                decide(*slot, Outcome::NoReply, {});
+            } else if (!slot->resendQueued) {
+                slot->resendQueued = true;
+                resends_.push_back(seq);
+            }
         }
     }
 }
 
-bool ScanEngine::sendRequest(std::uint64_t seq, Clock::time_point now) {
+ScanEngine::Send ScanEngine::sendRequest(std::uint64_t seq, TimePoint now) {
     Slot& slot = *slotOf(seq);
     basNetBios::NodeStatusRequestBytes request = basNetBios::NodeStatusRequest();
     request[0] = static_cast<std::uint8_t>(slot.result.transactionId >> 8);
     request[1] = static_cast<std::uint8_t>(slot.result.transactionId & 0xFF);
-    const sockaddr_in to = endpoint(slot.result.address, options_.port);
-    ssize_t sent = -1;
-    int code = 0;
-    // One retry after taking queued errors: a pending error may belong to another host.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        sent = ::sendto(fd_, request.data(), request.size(), 0,
-                        reinterpret_cast<const sockaddr*>(&to), sizeof to);
-        code = errno;
-        if (sent >= 0 || !mayBeEarlierError(code)) {
-            break;
+    const OutgoingDatagram datagram{slot.result.address, options_.port, request};
+    for (int attempt = 0; attempt < kSendTries; ++attempt) {
+        const SendResult sent = socket_.send({&datagram, 1});
+        now = clock_.now();  // the deadline runs from when the request went
+        if (sent.sent == 1) {
+            ++counters_.sent;
+            if (slot.result.requests++ == 0) {
+                slot.firstSent = now;
+                for (auto& queue : timers_) {
+                    queue.push_back(seq);
+                }
+            }
+            slot.lastSent = now;
+            return Send::Sent;
         }
-        readErrors();
-        if (slot.decided) {
-            return true;
+        if (sent.error == EAGAIN || sent.error == ENOBUFS) {
+            return Send::NoRoom;
         }
+        // An ICMP error about an earlier datagram fails the next send on the socket; it is
+        // queued too. With one queued, this send may be innocent: take them and try again.
+        if (mayBeEarlierError(sent.error) && takeErrors(now) > 0) {
+            if (slot.decided) {
+                return Send::Decided;
+            }
+            continue;
+        }
+        ++counters_.sent;
+        ++slot.result.requests;
+        slot.lastSent = now;
+        decide(slot, Outcome::Unreachable, errnoText("send", sent.error));
+        return Send::Decided;
     }
-    if (sent < 0 && (code == EAGAIN || code == ENOBUFS)) {
-        return false;
-    }
-    ++counters_.sent;
-    ++slot.result.requests;
-    slot.lastSent = now;
-    if (sent < 0) {
-        decide(slot, Outcome::Unreachable, errnoText("send", code));
-        return true;
-    }
-    expiries_.push_back(
-        {now + std::chrono::milliseconds(options_.timeoutMs), seq, slot.result.requests});
-    return true;
+    return Send::NoRoom;
 }
 
-void ScanEngine::sendDue(Clock::time_point now) {
-    const auto interval = options_.rate > 0
-                              ? std::chrono::duration_cast<Clock::duration>(
-                                    std::chrono::duration<double>(1.0 / options_.rate))
-                              : Clock::duration::zero();
-    // A pause in sending earns no burst afterwards.
-    if (nextSendAt_ + interval < now) {
-        nextSendAt_ = now;
+ScanEngine::TimePoint ScanEngine::nextTimerAt(TimePoint latest) {
+    for (std::size_t timer = 0; timer < timers_.size(); ++timer) {
+        auto& queue = timers_[timer];
+        while (!queue.empty()) {
+            const Slot* slot = slotOf(queue.front());
+            if (slot != nullptr && !slot->decided) {
+                latest = std::min(latest, timerAt(timer, *slot));
+                break;
+            }
+            queue.pop_front();
+        }
     }
-    // Bounded by the window: each pass either sends, skips a decided retry, or stops.
-    for (std::size_t pass = 0; pass <= options_.window * 2 && nextSendAt_ <= now; ++pass) {
+    return latest;
+}
+
+void ScanEngine::sendDue(TimePoint now) {
+    // Each pass sends, skips a decided host, or stops; the rest waits for the next wake-up.
+    for (std::size_t pass = 0; pass < kSendsPerWake && pacer_->mayNowSend(now); ++pass) {
         std::uint64_t seq = 0;
-        bool fresh = false;
-        if (!retries_.empty()) {
-            seq = retries_.front();
-            const Slot* slot = slotOf(seq);
+        const bool resend = !resends_.empty();
+        if (resend) {
+            seq = resends_.front();
+            Slot* slot = slotOf(seq);
             if (slot == nullptr || slot->decided) {
-                retries_.pop_front();
+                resends_.pop_front();
                 continue;
             }
         } else {
@@ -212,127 +232,125 @@ void ScanEngine::sendDue(Clock::time_point now) {
             slot.result.address = address;
             slot.result.transactionId = static_cast<std::uint16_t>(random_() & 0xFFFF);
             seqOf_.emplace(address, seq);
-            fresh = true;
+            // Waits at the front of the resends until the socket takes its first request.
+            slot.resendQueued = true;
+            resends_.push_front(seq);
         }
-        if (!sendRequest(seq, now)) {
-            nextSendAt_ = now + kSendBackoff;
-            if (fresh) {
-                retries_.push_front(seq);
-            }
+        const Send outcome = sendRequest(seq, now);
+        if (outcome == Send::NoRoom) {
+            pacer_->noRoom(now);
             return;
         }
-        if (!fresh) {
-            retries_.pop_front();
-        }
-        nextSendAt_ += interval;
-    }
-}
-
-void ScanEngine::readReplies() {
-    std::array<std::uint8_t, 65536> buffer{};
-    for (int i = 0; i < kReadsPerWake; ++i) {
-        sockaddr_in from{};
-        socklen_t fromSize = sizeof from;
-        const ssize_t n = ::recvfrom(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT,
-                                     reinterpret_cast<sockaddr*>(&from), &fromSize);
-        if (n < 0) {
-            if (mayBeEarlierError(errno)) {
-                continue;  // the socket's pending ICMP error; the queue has the details
-            }
-            return;
-        }
-        ++counters_.received;
-        const std::uint32_t address = ntohl(from.sin_addr.s_addr);
-        const std::span<const std::uint8_t> datagram(buffer.data(), static_cast<std::size_t>(n));
-        if (n < 2 || ntohs(from.sin_port) != options_.port) {
-            ++counters_.foreign;
-            continue;
-        }
-        const auto id = static_cast<std::uint16_t>((datagram[0] << 8) | datagram[1]);
-        const auto found = seqOf_.find(address);
-        Slot* slot = found == seqOf_.end() ? nullptr : slotOf(found->second);
-        if (slot == nullptr) {
-            const auto earlier = finished_.find(address);
-            if (earlier == finished_.end() || earlier->second.transactionId != id) {
-                ++counters_.foreign;
-            } else if (earlier->second.answered) {
-                ++counters_.duplicates;
-            } else {
-                ++counters_.late;
-            }
-            continue;
-        }
-        if (id != slot->result.transactionId) {
-            ++counters_.foreign;
-            continue;
-        }
-        if (slot->decided) {
-            if (slot->result.outcome == Outcome::NoReply) {
-                ++counters_.late;
-            } else {
-                ++counters_.duplicates;
-            }
-            continue;
-        }
-        slot->result.replyMs =
-            std::chrono::duration<double, std::milli>(Clock::now() - slot->lastSent).count();
-        slot->result.reply = basNetBios::DecodeNodeStatus(datagram);
-        if (slot->result.reply.ok()) {
-            decide(*slot, Outcome::Answered, {});
-        } else {
-            decide(*slot, Outcome::Malformed,
-                   basNetBios::DecodeFaultText(slot->result.reply.fault));
+        resends_.pop_front();
+        slotOf(seq)->resendQueued = false;
+        if (outcome == Send::Sent) {
+            pacer_->sent();
         }
     }
 }
 
-void ScanEngine::readErrors() {
-    for (int i = 0; i < kReadsPerWake; ++i) {
-        std::array<std::uint8_t, 512> data{};
-        alignas(cmsghdr) std::array<char, 512> control{};
-        sockaddr_in original{};
-        iovec io{data.data(), data.size()};
-        msghdr message{};
-        message.msg_name = &original;
-        message.msg_namelen = sizeof original;
-        message.msg_iov = &io;
-        message.msg_iovlen = 1;
-        message.msg_control = control.data();
-        message.msg_controllen = control.size();
-        if (::recvmsg(fd_, &message, MSG_ERRQUEUE | MSG_DONTWAIT) < 0) {
+void ScanEngine::takeReply(const IncomingDatagram& datagram, TimePoint now) {
+    ++counters_.received;
+    const std::span<const std::uint8_t> bytes = datagram.buffer.first(datagram.size);
+    if (bytes.size() < 2 || datagram.port != options_.port) {
+        ++counters_.foreign;
+        return;
+    }
+    const auto id = static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]);
+    Slot* slot = slotAt(datagram.address);
+    if (slot == nullptr) {
+        const auto earlier = finished_.find(datagram.address);
+        if (earlier == finished_.end() || earlier->second.transactionId != id) {
+            ++counters_.foreign;
+        } else if (earlier->second.answered) {
+            ++counters_.duplicates;
+        } else {
+            ++counters_.late;
+        }
+        return;
+    }
+    if (id != slot->result.transactionId || slot->result.requests == 0) {
+        ++counters_.foreign;
+        return;
+    }
+    if (slot->decided) {
+        if (slot->result.outcome == Outcome::NoReply) {
+            ++counters_.late;
+        } else {
+            ++counters_.duplicates;
+        }
+        return;
+    }
+    slot->result.replyMs = millisecondsBetween(slot->lastSent, now);
+    slot->result.reply = basNetBios::DecodeNodeStatus(bytes);
+    if (slot->result.reply.ok()) {
+        decide(*slot, Outcome::Answered, {});
+    } else {
+        decide(*slot, Outcome::Malformed, basNetBios::DecodeFaultText(slot->result.reply.fault));
+    }
+}
+
+void ScanEngine::readReplies(TimePoint now) {
+    std::array<IncomingDatagram, kBatch> batch{};
+    for (std::size_t i = 0; i < kBatch; ++i) {
+        batch[i].buffer = std::span(receiveArea_.get() + i * kLargestDatagram, kLargestDatagram);
+    }
+    for (std::size_t read = 0; read < kReadsPerWake;) {
+        const std::size_t n = socket_.receive(batch);
+        for (std::size_t i = 0; i < n; ++i) {
+            takeReply(batch[i], now);
+        }
+        read += n;
+        if (n < batch.size()) {
             return;
         }
-        const sock_extended_err* error = nullptr;
-        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
-            if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_RECVERR) {
-                error = reinterpret_cast<const sock_extended_err*>(CMSG_DATA(c));
+    }
+}
+
+std::size_t ScanEngine::takeErrors(TimePoint now) {
+    std::array<IcmpReport, kBatch> batch{};
+    std::size_t taken = 0;
+    while (taken < kReadsPerWake) {
+        const std::size_t n = socket_.readErrors(batch);
+        taken += n;
+        for (std::size_t i = 0; i < n; ++i) {
+            const IcmpReport& report = batch[i];
+            if (report.port != options_.port) {
+                continue;
+            }
+            // Linux reports a neighbour that never answered ARP about 3 s after it began to
+            // ask, which may be before or after this host's deadline when earlier traffic
+            // began the asking, and only for so many hosts a second: the report would
+            // make the outcome a matter of timing. Such an address stays without reply.
+            if (report.fromThisHost && report.type == ICMP_DEST_UNREACH &&
+                report.code == ICMP_HOST_UNREACH) {
+                ++counters_.unresolved;
+                continue;
+            }
+            Slot* slot = slotAt(report.address);
+            if (slot == nullptr || slot->decided || slot->result.requests == 0) {
+                if ((slot != nullptr && slot->decided) || finished_.contains(report.address)) {
+                    ++counters_.lateErrors;
+                }
+                continue;
+            }
+            slot->result.replyMs = millisecondsBetween(slot->lastSent, now);
+            if (report.type == ICMP_DEST_UNREACH && report.code == ICMP_PORT_UNREACH) {
+                decide(*slot, Outcome::Refused, QStringLiteral("ICMP port unreachable"));
+            } else if (report.type == ICMP_DEST_UNREACH && report.code == ICMP_NET_UNREACH) {
+                decide(*slot, Outcome::Unreachable, QStringLiteral("ICMP network unreachable"));
+            } else if (report.type == ICMP_DEST_UNREACH && report.code == ICMP_HOST_UNREACH) {
+                decide(*slot, Outcome::Unreachable, QStringLiteral("ICMP host unreachable"));
+            } else {
+                decide(*slot, Outcome::Unreachable,
+                       QStringLiteral("ICMP type %1 code %2").arg(report.type).arg(report.code));
             }
         }
-        if (error == nullptr || error->ee_origin != SO_EE_ORIGIN_ICMP ||
-            ntohs(original.sin_port) != options_.port) {
-            continue;
-        }
-        const auto found = seqOf_.find(ntohl(original.sin_addr.s_addr));
-        Slot* slot = found == seqOf_.end() ? nullptr : slotOf(found->second);
-        if (slot == nullptr || slot->decided) {
-            continue;
-        }
-        slot->result.replyMs =
-            std::chrono::duration<double, std::milli>(Clock::now() - slot->lastSent).count();
-        const QString what =
-            QStringLiteral("ICMP type %1 code %2").arg(error->ee_type).arg(error->ee_code);
-        if (error->ee_type == ICMP_DEST_UNREACH && error->ee_code == ICMP_PORT_UNREACH) {
-            decide(*slot, Outcome::Refused, QStringLiteral("ICMP port unreachable"));
-        } else if (error->ee_type == ICMP_DEST_UNREACH) {
-            const bool net = error->ee_code == ICMP_NET_UNREACH;
-            decide(*slot, Outcome::Unreachable,
-                   net ? QStringLiteral("ICMP network unreachable")
-                   : error->ee_code == ICMP_HOST_UNREACH ? QStringLiteral("ICMP host unreachable")
-                                                         : what);
-        } else {
-            decide(*slot, Outcome::Unreachable, what);
+        if (n < batch.size()) {
+            break;
         }
     }
+    return taken;
 }
 
 void ScanEngine::deliver(const ResultSink& onResult) {
@@ -351,76 +369,71 @@ void ScanEngine::deliver(const ResultSink& onResult) {
     }
 }
 
-double ScanEngine::secondsLeft(Clock::time_point now) {
+double ScanEngine::secondsLeft(TimePoint now) const {
     if (rangeIndex_ < targets_.ranges().size()) {
         return -1;
     }
     const auto timeout = std::chrono::milliseconds(options_.timeoutMs);
-    Clock::time_point end = now;
-    for (const Expiry& expiry : expiries_) {
-        const Slot* slot = slotOf(expiry.seq);
-        if (slot != nullptr && !slot->decided && slot->result.requests == expiry.request) {
-            end = std::max(end, expiry.at + (options_.retries + 1 - expiry.request) * timeout);
-        }
-    }
-    for (const std::uint64_t seq : retries_) {
-        const Slot* slot = slotOf(seq);
-        if (slot != nullptr && !slot->decided) {
-            end = std::max(end, now + (options_.retries + 1 - slot->result.requests) * timeout);
+    TimePoint end = now;
+    for (const Slot& slot : slots_) {
+        if (!slot.decided) {
+            end =
+                std::max(end, slot.result.requests > 0 ? slot.firstSent + timeout : now + timeout);
         }
     }
     return std::chrono::duration<double>(end - now).count();
 }
 
 ScanCounters ScanEngine::run(const ResultSink& onResult, const ProgressSink& onProgress) {
-    const auto started = Clock::now();
-    // Every host is done within its requests' waits, once its first request has gone: the
-    // sends take total / rate at most, and the window lets one batch through per wait.
-    const double perHost = (options_.retries + 1) * options_.timeoutMs / 1000.0;
+    const TimePoint started = clock_.now();
+    // Every host is done by its deadline, once its first request has gone: the sends take
+    // total * requests / rate at most, and the window lets one batch through per deadline.
+    const double perHost = options_.timeoutMs / 1000.0;
     const double batches =
         static_cast<double>(counters_.total) / static_cast<double>(options_.window) + 1;
     const double sending = options_.rate > 0 ? static_cast<double>(counters_.total) *
-                                                   (options_.retries + 1) / options_.rate
+                                                   schedule_.requests() / options_.rate
                                              : 0;
-    const auto limit =
-        started + std::chrono::duration_cast<Clock::duration>(
+    const TimePoint limit =
+        started + std::chrono::duration_cast<TimePoint::duration>(
                       std::chrono::duration<double>(sending + batches * perHost + 5));
-    nextSendAt_ = started;
-    auto nextProgress = started + kProgressEvery;
+    pacer_.emplace(options_.rate, started);
+    receiveArea_.reset(new std::uint8_t[kBatch * kLargestDatagram]);
+    TimePoint nextProgress = started + kProgressEvery;
     while (counters_.done < counters_.total) {
-        auto now = Clock::now();
+        const TimePoint now = clock_.now();
         if (now > limit) {
             break;
         }
         expire(now);
+        // Hosts delivered first make room in the window for the next ones at once.
+        deliver(onResult);
         sendDue(now);
         deliver(onResult);
         if (counters_.done == counters_.total) {
             break;
         }
-        if (onProgress && now >= nextProgress) {
-            counters_.elapsedSeconds = std::chrono::duration<double>(now - started).count();
-            counters_.secondsLeft = secondsLeft(now);
-            onProgress(counters_);
+        if (now >= nextProgress) {
+            if (onProgress) {
+                counters_.elapsedSeconds = std::chrono::duration<double>(now - started).count();
+                counters_.secondsLeft = secondsLeft(now);
+                onProgress(counters_);
+            }
             nextProgress = now + kProgressEvery;
         }
-        auto wakeAt = std::min(limit, nextProgress);
-        if (!expiries_.empty()) {
-            wakeAt = std::min(wakeAt, expiries_.front().at);
-        }
-        const bool moreToSend = !retries_.empty() || (slots_.size() < options_.window &&
+        TimePoint wakeAt = nextTimerAt(std::min(limit, nextProgress));
+        const bool moreToSend = !resends_.empty() || (slots_.size() < options_.window &&
                                                       rangeIndex_ < targets_.ranges().size());
         if (moreToSend) {
-            wakeAt = std::min(wakeAt, nextSendAt_);
+            wakeAt = std::min(wakeAt, pacer_->nextAt());
         }
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wakeAt - Clock::now());
-        pollfd watch{fd_, POLLIN, 0};
-        ::poll(&watch, 1, static_cast<int>(std::max<std::int64_t>(0, wait.count())));
-        if ((watch.revents & POLLERR) != 0) {
-            readErrors();
+        const Readiness ready = socket_.wait(wakeAt);
+        const TimePoint woke = clock_.now();
+        if (ready.errors) {
+            takeErrors(woke);
         }
-        if ((watch.revents & POLLIN) != 0) {
-            readReplies();
+        if (ready.datagrams) {
+            readReplies(woke);
         }
     }
     // Past the time limit (which a working scan never reaches) every open host is given up.
@@ -438,7 +451,7 @@ ScanCounters ScanEngine::run(const ResultSink& onResult, const ProgressSink& onP
         ++counters_.done;
         onResult(result);
     }
-    counters_.elapsedSeconds = std::chrono::duration<double>(Clock::now() - started).count();
+    counters_.elapsedSeconds = std::chrono::duration<double>(clock_.now() - started).count();
     if (onProgress) {
         onProgress(counters_);
     }

@@ -1,18 +1,24 @@
 #pragma once
 
-// Node status requests to many hosts from one UDP socket: sends paced by a rate, a timeout
-// and retries per host, replies matched by source address, port and transaction id, ICMP
-// errors matched by destination, and one outcome per host, delivered in target order.
+// Node status requests to many hosts from one UDP socket: sends paced by a rate, a deadline
+// per host with resends inside it, replies matched by source address, port and transaction
+// id, ICMP errors matched by destination, and one outcome per host, fixed by its deadline
+// at the latest and delivered in target order.
 
 #include <QString>
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <unordered_map>
+#include <vector>
 
+#include "cli/datagram_socket.h"
+#include "cli/retry_schedule.h"
+#include "cli/send_pacer.h"
 #include "cli/target_list.h"
 #include "query/nbns.h"
 #include "query/node_status_decoder.h"
@@ -25,8 +31,8 @@ QString outcomeKey(Outcome outcome);
 
 struct ScanOptions {
     std::uint16_t port = nbns::kPort;  // the targets' port
-    int timeoutMs = 1000;              // per request
-    int retries = 1;                   // requests after the first
+    int timeoutMs = 900;               // a host's deadline, from its first request
+    int retries = 5;                   // requests after the first, spread inside the deadline
     double rate = 0;                   // requests per second; 0 for no limit
     std::optional<std::uint16_t> sourcePort{};
     std::size_t window = 4096;  // hosts under way at once
@@ -38,7 +44,7 @@ struct HostResult {
     QString detail;  // why: the decoding fault, the ICMP error, the failed send
     int requests = 0;
     std::uint16_t transactionId = 0;
-    double replyMs = 0;                 // from the last request to its reply or ICMP error
+    double replyMs = 0;  // from the latest request before it to the reply or ICMP error
     basNetBios::NodeStatusReply reply;  // answered and malformed
 };
 
@@ -51,6 +57,8 @@ struct ScanCounters {
     std::uint64_t foreign = 0;     // from no target of ours, another port or transaction id
     std::uint64_t duplicates = 0;  // a second reply from a host already answered
     std::uint64_t late = 0;        // a reply after its host had run out of time
+    std::uint64_t lateErrors = 0;  // an ICMP error after its host's outcome was fixed
+    std::uint64_t unresolved = 0;  // this machine's reports of a neighbour without ARP reply
     double elapsedSeconds = 0;
     // At most this long until every host has its outcome, once every host has had its
     // first request; -1 before (the progress line then extrapolates).
@@ -62,45 +70,59 @@ public:
     using ResultSink = std::function<void(const HostResult&)>;
     using ProgressSink = std::function<void(const ScanCounters&)>;
 
+    // On the system's UDP socket and clock.
     ScanEngine(const TargetList& targets, ScanOptions options);
+    // On the given ones, which outlive the engine.
+    ScanEngine(const TargetList& targets, ScanOptions options, DatagramSocket& socket,
+               ScanClock& clock);
     ~ScanEngine();
     ScanEngine(const ScanEngine&) = delete;
     ScanEngine& operator=(const ScanEngine&) = delete;
 
-    // Creates the socket; "" or why it could not be made ready.
+    // Makes the socket ready; "" or why it could not be.
     QString open();
     // Runs the whole scan; onProgress is called about five times a second.
     ScanCounters run(const ResultSink& onResult, const ProgressSink& onProgress = {});
 
 private:
-    using Clock = std::chrono::steady_clock;
+    using TimePoint = ScanClock::TimePoint;
+    enum class Send { Sent, NoRoom, Decided };
 
     struct Slot {
         HostResult result;
-        Clock::time_point lastSent;
+        TimePoint firstSent;
+        TimePoint lastSent;
         bool decided = false;
-    };
-    struct Expiry {
-        Clock::time_point at;
-        std::uint64_t seq;
-        int request;
+        bool resendQueued = false;
     };
 
+    ScanEngine(const TargetList& targets, ScanOptions options,
+               std::unique_ptr<DatagramSocket> socket, std::unique_ptr<ScanClock> clock);
+
     Slot* slotOf(std::uint64_t seq);
+    Slot* slotAt(std::uint32_t address);
     bool nextAddress(std::uint32_t* address);
     void decide(Slot& slot, Outcome outcome, QString detail);
-    void expire(Clock::time_point now);
-    void sendDue(Clock::time_point now);
-    bool sendRequest(std::uint64_t seq, Clock::time_point now);
-    void readReplies();
-    void readErrors();
+    TimePoint timerAt(std::size_t timer, const Slot& slot) const;
+    void expire(TimePoint now);
+    TimePoint nextTimerAt(TimePoint latest);
+    void sendDue(TimePoint now);
+    Send sendRequest(std::uint64_t seq, TimePoint now);
+    void readReplies(TimePoint now);
+    void takeReply(const IncomingDatagram& datagram, TimePoint now);
+    std::size_t takeErrors(TimePoint now);
     void deliver(const ResultSink& onResult);
-    double secondsLeft(Clock::time_point now);
+    // The longest wait still ahead once every target has its slot; -1 before that.
+    double secondsLeft(TimePoint now) const;
 
     const TargetList& targets_;
     ScanOptions options_;
-    int fd_ = -1;
-    std::mt19937 random_;
+    RetrySchedule schedule_{std::chrono::milliseconds(options_.timeoutMs), options_.retries};
+    std::unique_ptr<DatagramSocket> ownSocket_;
+    std::unique_ptr<ScanClock> ownClock_;
+    DatagramSocket& socket_;
+    ScanClock& clock_;
+    std::mt19937 random_{std::random_device{}()};
     ScanCounters counters_;
 
     std::size_t rangeIndex_ = 0;
@@ -116,9 +138,16 @@ private:
     };
     std::unordered_map<std::uint32_t, Finished> finished_;
     std::deque<std::uint32_t> finishedOrder_;
-    std::deque<std::uint64_t> retries_;
-    std::deque<Expiry> expiries_;  // in time order: every request waits equally long
-    Clock::time_point nextSendAt_;
+    // timers_[k - 1]: hosts whose request k is due next (k = 1..retries), in time order;
+    // timers_[retries]: hosts by deadline. Every host follows the same schedule from its
+    // first request, so each queue is in time order by itself.
+    std::vector<std::deque<std::uint64_t>> timers_ =
+        std::vector<std::deque<std::uint64_t>>(static_cast<std::size_t>(options_.retries) + 1);
+    std::deque<std::uint64_t> resends_;  // due, not yet sent
+    std::optional<SendPacer> pacer_;
+    // The receive batch's buffers, left uninitialised: only the pages that datagrams reach
+    // are ever touched.
+    std::unique_ptr<std::uint8_t[]> receiveArea_;
 };
 
 }  // namespace cli

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <algorithm>
 
 #include "cli/scan_engine.h"
 #include "peer/lab.h"
@@ -152,6 +153,73 @@ TEST_F(CliAliasPeerTest, ComputerNameAliasesAndNoUserInEveryForm) {
     EXPECT_TRUE(rows[1].startsWith(
         QStringLiteral("%1,,answered,,,HOST01,\"HOST01A1,HOST01A2\",LABGROUP,,,").arg(address_)))
         << rows[1].toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// A /24 on the lab's bridge where five hosts exist and no neighbour owns the rest: every
+// address keeps its outcome whether the scan ends before this machine gives up resolving
+// the absent ones (about 3 s) or after, and sends to the live hosts are not held back.
+class CliSparsePeerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const QString reason = peer::Lab::unavailableReason(); !reason.isEmpty()) {
+            GTEST_SKIP() << reason.toStdString();
+        }
+        const QString error = lab_.up({.hosts = 5});
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    }
+
+    peer::Lab lab_;
+};
+
+QString routeTo(const QString& address) {
+    QProcess ip;
+    ip.start(QStringLiteral("ip"), {QStringLiteral("route"), QStringLiteral("get"), address});
+    if (!ip.waitForFinished(5000)) {
+        return {};
+    }
+    return QString::fromUtf8(ip.readAllStandardOutput());
+}
+
+TEST_F(CliSparsePeerTest, EveryAddressKeepsItsOutcome) {
+    const QString first = lab_.hosts().front().address;
+    const QString net = first.left(first.lastIndexOf(u'.'));
+    const QString bridge = QStringLiteral(" dev nvx%1br ").arg(lab_.id());
+    ASSERT_TRUE(routeTo(net + QStringLiteral(".200")).contains(bridge))
+        << "the lab's addresses must lie behind its bridge";
+    cli::TargetList targets;
+    ASSERT_EQ(targets.add(net + QStringLiteral(".2-254")), QString());
+
+    std::vector<std::vector<cli::HostResult>> runs;
+    for (const int timeoutMs : {4000, 1000}) {
+        cli::ScanEngine engine(targets, {.timeoutMs = timeoutMs});
+        ASSERT_EQ(engine.open(), QString());
+        auto& results = runs.emplace_back();
+        const cli::ScanCounters counters =
+            engine.run([&results](const cli::HostResult& host) { results.push_back(host); });
+        RecordProperty("unresolved_reports_" + std::to_string(timeoutMs),
+                       static_cast<int>(counters.unresolved));
+        EXPECT_EQ(counters.answered, 5u);
+    }
+    ASSERT_EQ(runs[0].size(), 253u);
+    ASSERT_EQ(runs[1].size(), 253u);
+    for (std::size_t i = 0; i < runs[0].size(); ++i) {
+        const cli::HostResult& host = runs[0][i];
+        const QString address = cli::addressText(host.address);
+        SCOPED_TRACE(address.toStdString());
+        const bool live = std::ranges::any_of(
+            lab_.hosts(), [&address](const peer::LabHost& h) { return h.address == address; });
+        EXPECT_EQ(cli::outcomeKey(host.outcome),
+                  live ? QStringLiteral("answered") : QStringLiteral("no_reply"));
+        EXPECT_EQ(host.detail, QString());
+        EXPECT_EQ(cli::outcomeKey(runs[1][i].outcome), cli::outcomeKey(host.outcome));
+        if (live) {
+            EXPECT_EQ(host.requests, 1) << "one request each, as nothing is lost here";
+        }
+    }
 }
 
 }  // namespace

@@ -38,8 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Action::Scan,
                       "",
                       [](const CommandLine& l) {
-                          EXPECT_EQ(l.scan.timeoutMs, 1000);
-                          EXPECT_EQ(l.scan.retries, 1);
+                          EXPECT_EQ(l.scan.timeoutMs, 900);
+                          EXPECT_EQ(l.scan.retries, 5);
                           EXPECT_EQ(l.scan.port, 137);
                           EXPECT_EQ(l.scan.rate, 0);
                           EXPECT_FALSE(l.scan.sourcePort);

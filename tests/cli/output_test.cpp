@@ -145,14 +145,16 @@ struct MacCase {
 
 class MacFormatTest : public ::testing::TestWithParam<MacCase> {};
 
-TEST_P(MacFormatTest, EveryFormShowsTheChosenForm) {
+TEST_P(MacFormatTest, EveryTextFormShowsTheChosenFormAndJsonTheDigits) {
     const MacCase& c = GetParam();
     const std::vector<HostResult> hosts{answered(aliasHostAnswer())};
-    for (const auto format : {cli::OutputFormat::Table, cli::OutputFormat::Summary,
-                              cli::OutputFormat::Csv, cli::OutputFormat::Json}) {
+    for (const auto format :
+         {cli::OutputFormat::Table, cli::OutputFormat::Summary, cli::OutputFormat::Csv}) {
         EXPECT_TRUE(render(format, hosts, c.format).contains(QLatin1StringView(c.shown)))
             << static_cast<int>(format);
     }
+    EXPECT_TRUE(render(cli::OutputFormat::Json, hosts, c.format)
+                    .contains(QLatin1StringView(R"("mac":"001A2B3C4D5E")")));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -118,10 +118,12 @@ TEST(ScanEngine, RetriesKeepTheTransactionIdAndTheRequestBytes) {
     EXPECT_GT(ids.size(), 1u);
 }
 
-TEST(ScanEngine, AnswerToAnEarlierRequestCountsDuringTheRetry) {
+TEST(ScanEngine, AnswerToAnEarlierRequestCountsAfterTheResend) {
+    // The resend goes at 200 ms, the first request's answer comes at 250 ms, inside the
+    // host's 400 ms.
     const std::map<std::uint32_t, Script> scripts = {{loopback(31), Script::Late}};
     const ScriptedResponders peers(scripts, 250ms);
-    const Scan s = scan(scripts, peers, {.timeoutMs = 200, .retries = 1});
+    const Scan s = scan(scripts, peers, {.timeoutMs = 400, .retries = 1});
     ASSERT_EQ(s.results.size(), 1u);
     EXPECT_EQ(s.results[0].outcome, Outcome::Answered);
     EXPECT_EQ(s.results[0].requests, 2);
@@ -199,7 +201,10 @@ TEST(ScanEngine, SmallWindowStillReachesEveryTarget) {
         scripts[loopback(0x0200 + i)] = i % 4 == 1 ? Script::Silent : Script::Answer;
     }
     const ScriptedResponders peers(scripts);
-    const Scan s = scan(scripts, peers, {.timeoutMs = 100, .retries = 0, .window = 4});
+    // Each answering host has 400 ms and four requests: a responder thread starved of the
+    // processor for a while (ctest -j) still answers in time. The ten silent hosts hold the
+    // window for 400 ms each.
+    const Scan s = scan(scripts, peers, {.timeoutMs = 400, .retries = 3, .window = 4});
     expectOutcomes(s, scripts);
 }
 

@@ -1,0 +1,73 @@
+#pragma once
+
+// The scan's one UDP socket and its clock, as interfaces: the program uses the POSIX
+// implementation (posix_datagram_socket.h), tests a scripted double that plays a network.
+// Each call takes or fills a batch, so that an implementation can move several datagrams
+// per system call.
+
+#include <QString>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace cli {
+
+struct OutgoingDatagram {
+    std::uint32_t address = 0;  // host byte order
+    std::uint16_t port = 0;
+    std::span<const std::uint8_t> bytes;
+};
+
+struct SendResult {
+    std::size_t sent = 0;  // datagrams taken from the front of the batch
+    int error = 0;         // errno of the first one not taken; 0 when all were
+};
+
+struct IncomingDatagram {
+    std::span<std::uint8_t> buffer;  // given by the caller
+    std::size_t size = 0;            // bytes received into it
+    std::uint32_t address = 0;       // source, host byte order
+    std::uint16_t port = 0;
+};
+
+// An ICMP error the network returned about one of our datagrams.
+struct IcmpReport {
+    std::uint32_t address = 0;  // the datagram's destination
+    std::uint16_t port = 0;
+    std::uint8_t type = 0;
+    std::uint8_t code = 0;
+    // Sent by this machine itself: for host unreachable, no neighbour answered ARP.
+    bool fromThisHost = false;
+};
+
+struct Readiness {
+    bool datagrams = false;  // receive() has something
+    bool errors = false;     // readErrors() has something
+};
+
+class ScanClock {
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+    virtual ~ScanClock() = default;
+    virtual TimePoint now() = 0;
+};
+
+class DatagramSocket {
+public:
+    virtual ~DatagramSocket() = default;
+
+    // Makes the socket ready, bound to sourcePort when given; "" or why not.
+    virtual QString open(std::optional<std::uint16_t> sourcePort) = 0;
+    // Sends from the front of the batch until one fails; never blocks.
+    virtual SendResult send(std::span<const OutgoingDatagram> batch) = 0;
+    // Fills the front of the batch with waiting datagrams; returns how many. Never blocks.
+    virtual std::size_t receive(std::span<IncomingDatagram> batch) = 0;
+    // Takes queued ICMP errors into the front of the batch; returns how many. Never blocks.
+    virtual std::size_t readErrors(std::span<IcmpReport> batch) = 0;
+    // Blocks until something can be read or the clock reaches `until`.
+    virtual Readiness wait(ScanClock::TimePoint until) = 0;
+};
+
+}  // namespace cli

@@ -1,0 +1,105 @@
+#include "scripted_network.h"
+
+#include <algorithm>
+
+#include "scripted_responders.h"
+
+namespace cli_test {
+
+namespace {
+
+// What a wait costs at least, as a real call would: an engine that waits for nothing again
+// and again still moves the clock, and its waits show in waits().
+constexpr std::chrono::microseconds kWaitCost{10};
+
+}  // namespace
+
+void ScriptedNetwork::datagramAt(Duration at, std::uint32_t from, std::uint16_t port, Bytes bytes) {
+    datagrams_.emplace(start_ + at, Arrival{from, port, std::move(bytes)});
+}
+
+void ScriptedNetwork::reportAt(Duration at, cli::IcmpReport report) {
+    reports_.emplace(start_ + at, report);
+}
+
+void ScriptedNetwork::answer(std::uint32_t address, std::vector<int> which, Duration delay) {
+    answers_[address] = std::move(which);
+    answerDelay_[address] = delay;
+}
+
+std::vector<ScriptedNetwork::Duration> ScriptedNetwork::sendTimes(std::uint32_t address) const {
+    std::vector<Duration> times;
+    for (const Sent& s : sent_) {
+        if (s.address == address) {
+            times.push_back(s.at);
+        }
+    }
+    return times;
+}
+
+cli::SendResult ScriptedNetwork::send(std::span<const cli::OutgoingDatagram> batch) {
+    cli::SendResult result;
+    for (const cli::OutgoingDatagram& datagram : batch) {
+        const std::size_t call = sendCalls_++;
+        if (sendFault) {
+            if (const int error = sendFault(call, datagram); error != 0) {
+                result.error = error;
+                return result;
+            }
+        }
+        sent_.push_back({datagram.address, datagram.port,
+                         Bytes(datagram.bytes.begin(), datagram.bytes.end()), elapsed()});
+        ++result.sent;
+        const int n = ++requestsTo_[datagram.address];
+        if (const auto found = answers_.find(datagram.address);
+            found != answers_.end() && std::ranges::count(found->second, n) > 0) {
+            const auto id =
+                static_cast<std::uint16_t>((datagram.bytes[0] << 8) | datagram.bytes[1]);
+            datagramAt(elapsed() + answerDelay_[datagram.address], datagram.address, datagram.port,
+                       hostAnswer(static_cast<std::uint8_t>(datagram.address & 0xFF), id));
+        }
+        if (onSent) {
+            onSent(*this, sent_.back());
+        }
+    }
+    return result;
+}
+
+std::size_t ScriptedNetwork::receive(std::span<cli::IncomingDatagram> batch) {
+    std::size_t filled = 0;
+    while (filled < batch.size() && !datagrams_.empty() && datagrams_.begin()->first <= now_) {
+        const Arrival& arrival = datagrams_.begin()->second;
+        cli::IncomingDatagram& slot = batch[filled++];
+        slot.size = std::min(arrival.bytes.size(), slot.buffer.size());
+        std::copy_n(arrival.bytes.begin(), slot.size, slot.buffer.begin());
+        slot.address = arrival.from;
+        slot.port = arrival.port;
+        datagrams_.erase(datagrams_.begin());
+    }
+    return filled;
+}
+
+std::size_t ScriptedNetwork::readErrors(std::span<cli::IcmpReport> batch) {
+    std::size_t filled = 0;
+    while (filled < batch.size() && !reports_.empty() && reports_.begin()->first <= now_) {
+        batch[filled++] = reports_.begin()->second;
+        reports_.erase(reports_.begin());
+    }
+    return filled;
+}
+
+cli::Readiness ScriptedNetwork::wait(TimePoint until) {
+    ++waits_;
+    TimePoint next = until;
+    if (!datagrams_.empty()) {
+        next = std::min(next, datagrams_.begin()->first);
+    }
+    if (!reports_.empty()) {
+        next = std::min(next, reports_.begin()->first);
+    }
+    now_ = std::max(now_ + kWaitCost, next);
+    return {!datagrams_.empty() && datagrams_.begin()->first <= now_,
+            !reports_.empty() && reports_.begin()->first <= now_};
+}
+
+}  // namespace cli_test
