@@ -177,7 +177,7 @@ def check_man_pages(root, prefix, program):
     return pages
 
 
-def check_desktop(root, prefix, app_id, version):
+def check_desktop(root, prefix, app_id, version, program):
     usr = root + prefix
     desktop = os.path.join(usr, f"share/applications/{app_id}.desktop")
     metainfo = os.path.join(usr, f"share/metainfo/{app_id}.metainfo.xml")
@@ -190,6 +190,11 @@ def check_desktop(root, prefix, app_id, version):
             fail(f"the desktop entry starts {entry.get('Exec')!r}, which bin/ does not hold")
         if entry.get("Icon") != "norvex":
             fail(f"the desktop entry shows icon {entry.get('Icon')!r}")
+        # On X the desktop finds a window's entry by its class, which Qt takes from the
+        # executable's name, not from the entry's file name.
+        if program and entry.get("StartupWMClass") != os.path.basename(program):
+            fail(f"the desktop entry's StartupWMClass {entry.get('StartupWMClass')!r} is not "
+                 f"the program's window class {os.path.basename(program)!r}")
     if os.path.isfile(metainfo):
         result = run(["appstreamcli", "validate", "--no-net", "--pedantic", metainfo])
         if result.returncode != 0:
@@ -328,7 +333,7 @@ def main():
     check_programs(root, args.prefix, args.version, program)
     pages = check_man_pages(root, args.prefix, program)
     check_man_options(pages, root, args.prefix)
-    check_desktop(root, args.prefix, args.app_id, args.version)
+    check_desktop(root, args.prefix, args.app_id, args.version, program)
     check_completion(root, args.prefix)
     if failures:
         print(f"{len(failures)} check(s) failed in {root}")
