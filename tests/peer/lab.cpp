@@ -177,6 +177,9 @@ QString Lab::bridge() const {
 }
 
 QString Lab::routeError() const {
+    if (hosts_.empty()) {
+        return QStringLiteral("lab %1 has no hosts to check the routes of").arg(id_);
+    }
     static const QRegularExpression device(QStringLiteral(" dev (\\S+)"));
     QStringList wrong;
     for (const LabHost& host : hosts_) {
@@ -189,9 +192,6 @@ QString Lab::routeError() const {
             wrong << QStringLiteral("%1 (%2)").arg(
                 host.address, found.isEmpty() ? route.err.trimmed() + route.out.trimmed() : found);
         }
-    }
-    if (hosts_.empty()) {
-        return QStringLiteral("lab %1 has no hosts to check the routes of").arg(id_);
     }
     return wrong.isEmpty()
                ? QString()
