@@ -266,6 +266,7 @@ def check_completion(root, prefix):
             ("norvex-cli --csv -t 500 --", longs - formats),
             ("norvex-cli -f ", {"hosts.txt", "targets.lst"}),
             ("norvex-cli --file h", {"hosts.txt"}),
+            ("norvex-cli --file=t", {"targets.lst"}),
             ("norvex-cli --timeout ", set()),
             ("norvex-cli -r ", set()),
             ("norvex-cli norvexlab", {"norvexlabhost"}),
