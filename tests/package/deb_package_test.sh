@@ -18,12 +18,19 @@ rm -rf "$work"
 tree=$work/norvex-$version
 mkdir -p "$tree"
 # The files git knows or would add: the tree as a fresh clone would have it, with the
-# work not yet committed, and without build folders.
-(cd "$source_dir" && git ls-files -z --cached --others --exclude-standard) |
-  (cd "$source_dir" && while IFS= read -r -d '' f; do
-    if [[ -e $f || -L $f ]]; then printf '%s\0' "$f"; fi
-  done) |
-  tar -C "$source_dir" --null -T - -cf - | tar -C "$tree" -xf -
+# work not yet committed, and without build folders. A tree without git (an unpacked
+# release) is copied without its build folders.
+if git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard) |
+    (cd "$source_dir" && while IFS= read -r -d '' f; do
+      if [[ -e $f || -L $f ]]; then printf '%s\0' "$f"; fi
+    done) |
+    tar -C "$source_dir" --null -T - -cf - | tar -C "$tree" -xf -
+else
+  tar -C "$source_dir" --exclude=./build --exclude='./build-*' --exclude='./obj-*' \
+    --exclude=./debian/.debhelper --exclude=./debian/norvex --exclude=./debian/tmp -cf - . |
+    tar -C "$tree" -xf -
+fi
 cd "$tree"
 dpkg-checkbuilddeps -P nocheck 2>"$work/builddeps" ||
   skip "build dependencies missing: $(cat "$work/builddeps")"
