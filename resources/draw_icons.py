@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Draws the program's icons (32 x 32 PNG) into icons/: the application icon, and the
-pictures of the description and exit buttons. Shapes are in a 32-unit square, rendered
-with 4 x 4 supersampling; only the standard library is needed."""
+"""Draws the pictures of the description and exit buttons (32 x 32 PNG) into icons/.
+Shapes are in a 32-unit square, rendered with 4 x 4 supersampling; only the standard
+library is needed. The application icon is drawn elsewhere: icons/norvex.svg is its one
+source, rendered at every size by the build."""
 
-import math
 import os
 import struct
 import zlib
@@ -32,19 +32,6 @@ class Canvas:
 
     def circle(self, cx, cy, r, colour):
         self.fill(lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r, colour)
-
-    def ring(self, cx, cy, r0, r1, colour):
-        self.fill(lambda x, y: r0 * r0 <= (x - cx) ** 2 + (y - cy) ** 2 <= r1 * r1, colour)
-
-    def line(self, x0, y0, x1, y1, width, colour):
-        dx, dy = x1 - x0, y1 - y0
-        length2 = dx * dx + dy * dy
-
-        def inside(x, y):
-            t = max(0.0, min(1.0, ((x - x0) * dx + (y - y0) * dy) / length2))
-            return math.hypot(x - x0 - t * dx, y - y0 - t * dy) <= width / 2
-
-        self.fill(inside, colour)
 
     def polygon(self, points, colour):
         def inside(x, y):
@@ -83,34 +70,14 @@ class Canvas:
 
 
 BLACK = (0, 0, 0, 255)
-WHITE = (255, 255, 255, 255)
 NAVY = (20, 50, 120, 255)
 BLUE = (40, 110, 200, 255)
-SKY = (150, 200, 245, 255)
 GREEN = (30, 150, 60, 255)
 GREY = (110, 110, 110, 255)
 PAPER = (250, 248, 235, 255)
 BROWN = (140, 85, 40, 255)
 DARK_BROWN = (90, 50, 20, 255)
 GOLD = (235, 190, 40, 255)
-
-
-def application():
-    """Two computers and the name table that one asks of the other."""
-    c = Canvas()
-    c.circle(16, 16, 15.5, NAVY)
-    c.circle(16, 16, 14.5, BLUE)
-    for x0 in (4, 18):
-        c.rect(x0, 7, x0 + 10, 15, WHITE)
-        c.rect(x0 + 1, 8, x0 + 9, 14, SKY)
-        c.rect(x0 + 3, 15, x0 + 7, 17, WHITE)
-    c.line(9, 17, 9, 21, 1.2, WHITE)
-    c.line(23, 17, 23, 21, 1.2, WHITE)
-    c.line(9, 21, 23, 21, 1.2, WHITE)
-    c.rect(10, 23, 22, 29, PAPER)
-    for y in (24.5, 26.5):
-        c.rect(11.5, y, 20.5, y + 1, NAVY)
-    return c
 
 
 def description():
@@ -143,8 +110,7 @@ def exit_door():
 def main():
     folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "icons")
     os.makedirs(folder, exist_ok=True)
-    for name, draw in (("norvex", application), ("description", description),
-                       ("exit", exit_door)):
+    for name, draw in (("description", description), ("exit", exit_door)):
         with open(os.path.join(folder, name + ".png"), "wb") as out:
             out.write(draw().png())
 

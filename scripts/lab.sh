@@ -5,6 +5,7 @@
 #                 [--timeout SEC] [--aliases A] [--master-browser]
 #   lab.sh down   [--id N]
 #   lab.sh status [--id N]
+#   lab.sh check  [--id N]
 #
 # Lab N owns bridge nvx<N>br, namespaces nvx<N>h<i>, the folder /tmp/norvex-lab-<N>/ and the
 # subnet 198.18.N.0/24 (N = 0..255); 198.19.0.0/16 is left to the blocks of scripts/block.sh.
@@ -22,7 +23,9 @@
 # The table of hosts is written to /tmp/norvex-lab-<N>/hosts, one line each, tab-separated:
 #   address  netbios-name  workgroup  state(running|stopped|silent)  namespace  aliases
 # (aliases comma-separated, "-" for none).
-# "status" prints it with the live state (running, dead, stopped, silent).
+# "status" prints it with the live state (running, dead, stopped, silent). "check" fails
+# unless the kernel routes every lab address through the lab's bridge; "up" checks this
+# before it sends anything, and so should whatever sends to a lab it did not just bring up.
 # The default id comes from NORVEX_LAB_ID, else from the caller's session, so that up and
 # down typed in one shell agree. Several labs with distinct ids run side by side.
 #
@@ -233,6 +236,23 @@ link set lo up
 EOF
 }
 
+# The device the kernel sends ADDRESS out of, from this namespace.
+route_device() { # address
+  ip -o -4 route get "$1" 2>/dev/null | sed -n 's/.* dev \([^ ]*\).*/\1/p'
+}
+
+# Every lab address must leave by the lab's bridge: a lab that did not come up as meant
+# (a stale route, the address taken elsewhere) must never let a request out of a real
+# interface. Dies naming every address that would go elsewhere.
+check_routes() { # addresses...
+  local addr dev bad=()
+  for addr in "$@"; do
+    dev=$(route_device "$addr")
+    [[ $dev == "$bridge" ]] || bad+=("$addr (${dev:-no route})")
+  done
+  ((${#bad[@]} == 0)) || die "not routed through $bridge: ${bad[*]}; nothing sent"
+}
+
 # One node status request from this namespace, bounded in time; true when HOST<i> answers
 # with all its names (as master browser, once it holds __MSBROWSE__).
 answers() { # index
@@ -310,6 +330,10 @@ cmd_up() {
     echo $! >"$d/nmbd.pid"
   done
 
+  local addresses=()
+  for ((i = 1; i <= total; i++)); do addresses+=("$(host_addr "$i")"); done
+  check_routes ${addresses[@]+"${addresses[@]}"}
+
   # Ready when every nmbd answers a node status request with its name.
   local pending=() deadline=$((SECONDS + timeout_s))
   for ((i = 1; i <= hosts; i++)); do pending+=("$i"); done
@@ -366,9 +390,18 @@ cmd_status() {
   done <"$dir/hosts"
 }
 
+cmd_check() {
+  [[ -f $dir/hosts ]] || die "lab $id: not up"
+  local addresses
+  mapfile -t addresses < <(cut -f1 "$dir/hosts")
+  check_routes ${addresses[@]+"${addresses[@]}"}
+  echo "lab $id: every address routes through $bridge" >&2
+}
+
 case $command in
   up) cmd_up ;;
   down) cmd_down ;;
   status) cmd_status ;;
+  check) cmd_check ;;
   *) usage ;;
 esac

@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     QApplication app(argc, argv);
+    // Lets the desktop match the windows to the installed desktop entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(NORVEX_APP_ID));
     QtMessageBoxes boxes;
     const platform::Override<platform::MessageBoxes> useBoxes(boxes);
     const auto window = basNorvex::Main(QCoreApplication::applicationDirPath());

@@ -15,6 +15,20 @@ const QString kTitle = QStringLiteral("%1 ヘルプ");
 const QString kCannotOpen = QStringLiteral(
     "<p>ヘルプ ファイル %1 を開けません。</p>"
     "<p>ファイルがプログラムと同じフォルダにあり、読み取りできることを確認してください。</p>");
+const QString kTooLarge = QStringLiteral(
+    "<p>ヘルプ ファイル %1 は大きすぎるため表示できません。</p>"
+    "<p>表示できるのは %2 バイトまでです。</p>");
+const QString kNotHtml =
+    QStringLiteral("<p>ヘルプ ファイル %1 は HTML 形式ではないため表示できません。</p>");
+
+// How far into the file its <html> tag may lie (after a doctype and comments).
+constexpr qsizetype kHtmlTagWithin = 1024;
+
+// An HTML help file has its <html> tag near the start and no NUL byte: a WinHelp file of
+// the same name, or any other binary file, is not shown as text.
+bool looksLikeHtml(const QByteArray& content) {
+    return content.left(kHtmlTagWithin).toLower().contains("<html") && !content.contains('\0');
+}
 
 class WindowHelpViewer final : public platform::HelpViewer {
 public:
@@ -64,8 +78,24 @@ void HelpViewerWindow::showContents(const QString& helpFile) {
         browser_->setHtml(kCannotOpen.arg(helpFile.toHtmlEscaped()));
         return;
     }
+    // One byte more than the cap tells a file that is too large, also one that grew after
+    // it was opened.
+    const QByteArray content = file.read(kMaxFileBytes + 1);
+    const QString shownPath = helpFile.toHtmlEscaped();
+    if (file.error() != QFileDevice::NoError) {
+        browser_->setHtml(kCannotOpen.arg(shownPath));
+        return;
+    }
+    if (content.size() > kMaxFileBytes) {
+        browser_->setHtml(kTooLarge.arg(shownPath, QString::number(kMaxFileBytes)));
+        return;
+    }
+    if (!looksLikeHtml(content)) {
+        browser_->setHtml(kNotHtml.arg(shownPath));
+        return;
+    }
     browser_->setSearchPaths({QFileInfo(helpFile).absolutePath()});
-    browser_->setHtml(QString::fromUtf8(file.readAll()));
+    browser_->setHtml(QString::fromUtf8(content));
 }
 
 template <>

@@ -10,9 +10,15 @@ class HelpViewerWindow : public QWidget {
     Q_OBJECT
 
 public:
+    // The most the viewer reads of a help file: the shipped one is about 10 KB, and the
+    // whole file is read and laid out on the GUI thread, which a file of many megabytes
+    // would block for seconds.
+    static constexpr qint64 kMaxFileBytes = 1024 * 1024;
+
     HelpViewerWindow();
 
-    // Shows the file's contents, or the viewer's message when the file cannot be read.
+    // Shows the file's contents, or the viewer's message when the file cannot be read, is
+    // larger than kMaxFileBytes or is not HTML.
     void showContents(const QString& helpFile);
 
     QTextBrowser* browser() const { return browser_; }

@@ -170,6 +170,10 @@ QString Lab::up(const Options& options) {
             return QStringLiteral("lab %1 has no host table: %2").arg(id).arg(table.errorString());
         }
         hosts_ = parseHosts(QString::fromUtf8(table.readAll()));
+        if (const QString error = routeError(); !error.isEmpty()) {
+            down();
+            return error;
+        }
         return {};
     }
     return QStringLiteral("no free lab id near %1: %2").arg(first).arg(lastError);
@@ -183,6 +187,34 @@ void Lab::down() {
         {QStringLiteral("down"), QStringLiteral("--id"), QString::number(id_)}, kScriptTimeoutMs);
     id_ = -1;
     hosts_.clear();
+}
+
+QString Lab::bridge() const {
+    return QStringLiteral("nvx%1br").arg(id_);
+}
+
+QString Lab::routeError() const {
+    if (hosts_.empty()) {
+        return QStringLiteral("lab %1 has no hosts to check the routes of").arg(id_);
+    }
+    static const QRegularExpression device(QStringLiteral(" dev (\\S+)"));
+    QStringList wrong;
+    for (const LabHost& host : hosts_) {
+        const Run route = run(findTool(QStringLiteral("ip")),
+                              {QStringLiteral("-o"), QStringLiteral("-4"), QStringLiteral("route"),
+                               QStringLiteral("get"), host.address},
+                              kLookupTimeoutMs);
+        const QString found = device.match(route.out).captured(1);
+        if (!route.finished || route.exitCode != 0 || found != bridge()) {
+            wrong << QStringLiteral("%1 (%2)").arg(
+                host.address, found.isEmpty() ? route.err.trimmed() + route.out.trimmed() : found);
+        }
+    }
+    return wrong.isEmpty()
+               ? QString()
+               : QStringLiteral("lab %1: not routed through %2, nothing may be sent: %3")
+                     .arg(id_)
+                     .arg(bridge(), wrong.join(QStringLiteral(", ")));
 }
 
 std::vector<LabHost> Lab::hostsIn(const QString& state) const {

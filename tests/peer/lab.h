@@ -54,11 +54,17 @@ public:
     Lab& operator=(const Lab&) = delete;
 
     // Brings a lab up under the first free id from one derived from this process; returns
-    // "" when it is up and every running host answers, else what went wrong.
+    // "" when it is up, every address routes through its bridge and every running host
+    // answers, else what went wrong (and the lab is down again).
     QString up(const Options& options);
     void down();
 
     int id() const { return id_; }
+    // The lab's bridge, which every datagram to a lab address must leave by.
+    QString bridge() const;
+    // "" when the kernel routes every host address of the lab through its bridge, else the
+    // addresses that would leave by another interface: nothing may be sent to them.
+    QString routeError() const;
     const std::vector<LabHost>& hosts() const { return hosts_; }
     std::vector<LabHost> hostsIn(const QString& state) const;
 
