@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
 
 #include <QCommandLineParser>
+#include <algorithm>
 #include <optional>
 
 #include "cli/target_list.h"
@@ -18,12 +19,17 @@ const char kExamples[] =
     "  printf '%s\\n' fileserver 192.0.2.7 | norvex-cli -f - -t 500 -r 2\n"
     "  norvex-cli 198.51.100.0/22 --rate 200 -q --summary\n"
     "  norvex-cli --source-port 137 192.0.2.10    for hosts that answer only port 137\n"
+    "  norvex-cli 192.0.2.10 --codepage cp850     names of a Western European host\n"
+    "  norvex-cli 192.0.2.0/24 --addresses        every address of multihomed hosts\n"
+    "  norvex-cli --discover 192.0.2.255          who answers a broadcast, then a scan\n"
+    "  norvex-cli 192.0.2.0/24 --lmhosts >>lmhosts\n"
+    "  norvex-cli 192.0.2.0/24 --diff last.jsonl  only what changed since last.jsonl\n"
     "\nA CIDR block of /30 or wider is scanned without its network and broadcast\n"
     "addresses (--all-addresses keeps them); multicast, 255.255.255.255 and 0.0.0.0 are\n"
     "refused.\n"
     "\nExit status: 0 every target answered, 1 some did not, 2 usage error,\n"
     "3 the scan could not run, 4 the results could not be written (standard output\n"
-    "failed: disk full, closed pipe).\n";
+    "failed: disk full, closed pipe). With --diff: 0 nothing changed, 1 something did.\n";
 
 // What users of other NetBIOS tools mean by an option this program lacks.
 struct Habit {
@@ -36,7 +42,7 @@ constexpr Habit kHabits[] = {
     {"m", "-m is nbtscan's retransmit count; here it is -r N (--retries N)"},
     {"b", "-b is nbtscan's bandwidth; here --rate PPS limits requests a second"},
     {"s", "-s is nbtscan's separator output; here --csv or --summary"},
-    {"B", "broadcast queries are not made; give the hosts' addresses or a CIDR block"},
+    {"B", "-B is nbtscan's broadcast; here --discover BROADCAST names the address"},
 };
 
 const QString kRetriesHint = QStringLiteral(
@@ -50,6 +56,27 @@ std::optional<long long> number(const QString& text, long long low, long long hi
         return std::nullopt;
     }
     return value;
+}
+
+// Four decimal octets and nothing else: the one address --discover sends to is typed out.
+std::optional<std::uint32_t> dottedAddress(const QString& text) {
+    const QStringList parts = text.split(u'.');
+    if (parts.size() != 4) {
+        return std::nullopt;
+    }
+    std::uint32_t address = 0;
+    for (const QString& part : parts) {
+        if (part.isEmpty() || part.size() > 3 ||
+            !std::all_of(part.begin(), part.end(), [](QChar c) { return c.isDigit(); })) {
+            return std::nullopt;
+        }
+        const auto octet = number(part, 0, 255);
+        if (!octet) {
+            return std::nullopt;
+        }
+        address = (address << 8) | static_cast<std::uint32_t>(*octet);
+    }
+    return address;
 }
 
 CommandLine usage(QString message) {
@@ -141,12 +168,50 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                        "dash (00-1A-2B-3C-4D-5E, as nmblookup) or plain (001A2B3C4D5E, as "
                        "the window). E.g. --mac-format dash"),
         QStringLiteral("FORMAT"), QStringLiteral("colon"));
+    const QCommandLineOption hosts(
+        QStringLiteral("hosts"),
+        QStringLiteral("Lines for /etc/hosts: address, computer name and aliases, for each host "
+                       "that answered; names a host name cannot hold become comment lines. "
+                       "E.g. --hosts"));
+    const QCommandLineOption lmhosts(
+        QStringLiteral("lmhosts"),
+        QStringLiteral("Lines for an lmhosts file: address, name and #PRE, with #DOM:DOMAIN for "
+                       "a domain controller (<1C>). E.g. --lmhosts"));
+    const QCommandLineOption codePage(
+        QStringLiteral("codepage"),
+        QStringLiteral("Read names in code page NAME: %1 (default %2, as the window). "
+                       "E.g. --codepage cp850")
+            .arg(supportedCodePages().join(QStringLiteral(", ")),
+                 QLatin1StringView(kDefaultCodePage)),
+        QStringLiteral("NAME"), QLatin1StringView(kDefaultCodePage));
+    const QCommandLineOption addresses(
+        QStringLiteral("addresses"),
+        QStringLiteral("Ask each host that answered, with a NAME QUERY for its computer name "
+                       "<00>, for every address it registered, and list them. "
+                       "E.g. --addresses"));
+    const QCommandLineOption discover(
+        QStringLiteral("discover"),
+        QStringLiteral("Send one NAME QUERY for the wildcard name to the broadcast address "
+                       "BROADCAST, then scan every node that answers within -t. Nothing is "
+                       "broadcast without it. E.g. --discover 192.0.2.255"),
+        QStringLiteral("BROADCAST"));
+    const QCommandLineOption diff(
+        QStringLiteral("diff"),
+        QStringLiteral("Compare with FILE, an earlier --json output, and print only hosts "
+                       "that are new, gone or changed (with --json as JSON lines); the exit "
+                       "status says whether anything changed. E.g. --diff last.jsonl"),
+        QStringLiteral("FILE"));
+    const QCommandLineOption dump(
+        QStringLiteral("dump"),
+        QStringLiteral("Write each datagram received in hexadecimal to standard error, for "
+                       "bug reports. E.g. --dump 2>dump.txt"));
     const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
                                    QStringLiteral("No progress line on the terminal. E.g. -q"));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Show the version. E.g. --version"));
-    parser.addOptions({help, file, timeout, retries, rate, sourcePort, port, allAddresses, summary,
-                       json, csv, macFormat, quiet, version});
+    parser.addOptions({help,         file,      timeout,  retries, rate,  sourcePort, port,
+                       allAddresses, summary,   json,     csv,     hosts, lmhosts,    macFormat,
+                       codePage,     addresses, discover, diff,    dump,  quiet,      version});
     parser.addPositionalArgument(QStringLiteral("targets"),
                                  QStringLiteral("Addresses (192.0.2.10), CIDR blocks /8 to /32 "
                                                 "(192.0.2.0/24), ranges (192.0.2.1-40, "
@@ -209,15 +274,51 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         }
         line.scan.sourcePort = static_cast<std::uint16_t>(*local);
     }
-    const int formats =
-        int{parser.isSet(summary)} + int{parser.isSet(json)} + int{parser.isSet(csv)};
+    const int formats = int{parser.isSet(summary)} + int{parser.isSet(json)} +
+                        int{parser.isSet(csv)} + int{parser.isSet(hosts)} +
+                        int{parser.isSet(lmhosts)};
     if (formats > 1) {
-        return usage(QStringLiteral("choose one of --summary, --json and --csv"));
+        return usage(
+            QStringLiteral("choose one of --summary, --json, --csv, --hosts and --lmhosts"));
     }
-    line.format = parser.isSet(summary) ? OutputFormat::Summary
-                  : parser.isSet(json)  ? OutputFormat::Json
-                  : parser.isSet(csv)   ? OutputFormat::Csv
-                                        : OutputFormat::Table;
+    line.format = parser.isSet(summary)   ? OutputFormat::Summary
+                  : parser.isSet(json)    ? OutputFormat::Json
+                  : parser.isSet(csv)     ? OutputFormat::Csv
+                  : parser.isSet(hosts)   ? OutputFormat::Hosts
+                  : parser.isSet(lmhosts) ? OutputFormat::Lmhosts
+                                          : OutputFormat::Table;
+    if (parser.isSet(diff)) {
+        if (line.format != OutputFormat::Table && line.format != OutputFormat::Json) {
+            return usage(QStringLiteral(
+                "--diff prints the changes as text, or as JSON lines with --json; it takes no "
+                "other output form"));
+        }
+        line.diffFile = parser.value(diff);
+        if (line.diffFile.isEmpty()) {
+            return usage(QStringLiteral("--diff needs the earlier scan's file"));
+        }
+    }
+    QString codePageError;
+    const auto decoder = NameDecoder::forCodePage(parser.value(codePage), &codePageError);
+    if (!decoder) {
+        return usage(escapedText(codePageError.toUtf8()));
+    }
+    line.codePage = decoder->codePage();
+    line.addresses = parser.isSet(addresses);
+    line.dump = parser.isSet(dump);
+    if (parser.isSet(discover)) {
+        const QString text = parser.value(discover);
+        line.discover = dottedAddress(text);
+        if (!line.discover) {
+            return usage(QStringLiteral("--discover '%1': give the broadcast address as four "
+                                        "numbers, e.g. 192.0.2.255")
+                             .arg(escapedText(text.toUtf8())));
+        }
+        if (*line.discover == 0 || (*line.discover >> 28) == 0xE) {
+            return usage(QStringLiteral("--discover '%1': not a broadcast address")
+                             .arg(addressText(*line.discover)));
+        }
+    }
     const QString mac = parser.value(macFormat);
     if (mac == u"colon") {
         line.mac = MacFormat::Colon;
@@ -232,7 +333,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     line.keepBlockEnds = parser.isSet(allAddresses);
     line.targets = parser.positionalArguments();
     line.files = parser.values(file);
-    if (line.targets.isEmpty() && line.files.isEmpty()) {
+    if (line.targets.isEmpty() && line.files.isEmpty() && !line.discover) {
         return usage(QStringLiteral("no targets given"));
     }
     return line;

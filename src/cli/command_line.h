@@ -7,7 +7,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
+#include "cli/code_page.h"
 #include "cli/output.h"
 #include "cli/scan_engine.h"
 
@@ -22,9 +24,14 @@ struct CommandLine {
     OutputFormat format = OutputFormat::Table;
     MacFormat mac = MacFormat::Colon;
     bool quiet = false;
-    bool keepBlockEnds = false;  // --all-addresses
-    QStringList targets;         // in the order given
-    QStringList files;           // -f, in the order given
+    bool keepBlockEnds = false;                                // --all-addresses
+    QStringList targets;                                       // in the order given
+    QStringList files;                                         // -f, in the order given
+    QString codePage = QString::fromLatin1(kDefaultCodePage);  // ours, as supportedCodePages()
+    bool addresses = false;                                    // --addresses
+    std::optional<std::uint32_t> discover;                     // --discover: the broadcast address
+    QString diffFile;   // --diff: the earlier scan's JSON lines
+    bool dump = false;  // --dump
 };
 
 // arguments as QCoreApplication::arguments() gives them, the program first.

@@ -1,6 +1,6 @@
 #pragma once
 
-// The scan's results on standard output, one host at a time, in one of four forms.
+// The scan's results on standard output, one host at a time, in one of six forms.
 
 #include <QJsonObject>
 #include <QStringList>
@@ -12,7 +12,7 @@
 
 namespace cli {
 
-enum class OutputFormat { Table, Summary, Json, Csv };
+enum class OutputFormat { Table, Summary, Json, Csv, Hosts, Lmhosts };
 // 00:1a:2b:3c:4d:5e as nbtscan writes it, 00-1A-2B-3C-4D-5E as nmblookup does, or
 // 001A2B3C4D5E as the window does.
 enum class MacFormat { Colon, Dash, Plain };
@@ -23,6 +23,8 @@ struct OutputSettings {
     std::function<QString(std::uint32_t address)> hostName = [](std::uint32_t) {
         return QString();
     };
+    // The vendor of a MAC (12 hexadecimal digits), "" when unknown or none.
+    std::function<QString(const QString& mac)> vendor = [](const QString&) { return QString(); };
 };
 
 class ResultWriter {
@@ -36,6 +38,8 @@ std::unique_ptr<ResultWriter> makeTableWriter(OutputSink& out, const OutputSetti
 std::unique_ptr<ResultWriter> makeSummaryWriter(OutputSink& out, const OutputSettings& settings);
 std::unique_ptr<ResultWriter> makeJsonWriter(OutputSink& out, const OutputSettings& settings);
 std::unique_ptr<ResultWriter> makeCsvWriter(OutputSink& out, const OutputSettings& settings);
+std::unique_ptr<ResultWriter> makeHostsWriter(OutputSink& out, const OutputSettings& settings);
+std::unique_ptr<ResultWriter> makeLmhostsWriter(OutputSink& out, const OutputSettings& settings);
 std::unique_ptr<ResultWriter> makeWriter(OutputFormat format, OutputSink& out,
                                          const OutputSettings& settings);
 

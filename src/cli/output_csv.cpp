@@ -34,9 +34,11 @@ public:
     bool write(const HostResult& host) override {
         QString record;
         if (!headerWritten_) {
-            record = csvRow({"address", "host", "outcome", "detail", "note", "computer_name",
-                             "aliases", "workgroup", "user", "mac", "name", "suffix", "type",
-                             "status", "node_type", "flags", "description"});
+            record =
+                csvRow({"address",       "host",        "outcome",   "detail",        "note",
+                        "computer_name", "aliases",     "workgroup", "user",          "mac",
+                        "name",          "suffix",      "type",      "status",        "node_type",
+                        "flags",         "description", "vendor",    "answered_from", "addresses"});
             headerWritten_ = true;
         }
         const basNetBios::NodeStatusReply& r = host.reply;
@@ -50,15 +52,29 @@ public:
                                  r.workgroup,
                                  r.user,
                                  macText(r, settings_.mac)};
+        // After the name's columns, so that columns added later leave the earlier ones where
+        // scripts expect them.
+        QStringList registered;
+        if (host.registered) {
+            for (const std::uint32_t address : host.registered->addresses) {
+                registered << addressText(address);
+            }
+        }
+        const QStringList trailing{
+            settings_.vendor(r.macAddress),
+            host.answeredFrom != 0 ? addressText(host.answeredFrom) : QString(),
+            registered.join(u',')};
         if (r.names.empty()) {
-            record += csvRow(common + QStringList(7, QString()));
+            record += csvRow(common + QStringList(7, QString()) + trailing);
         }
         for (const basNetBios::DecodedName& n : r.names) {
-            record += csvRow(
-                common + QStringList{basNetBios::ComputerNameOf(n.row), n.row.suffix, n.row.type,
-                                     stateWords(n), QString(QLatin1Char(n.ownerNodeType)),
-                                     QStringLiteral("0x%1").arg(n.flags, 4, 16, QLatin1Char('0')),
-                                     n.description});
+            record +=
+                csvRow(common +
+                       QStringList{basNetBios::ComputerNameOf(n.row), n.row.suffix, n.row.type,
+                                   stateWords(n), QString(QLatin1Char(n.ownerNodeType)),
+                                   QStringLiteral("0x%1").arg(n.flags, 4, 16, QLatin1Char('0')),
+                                   n.description} +
+                       trailing);
         }
         return out_.write(record);
     }

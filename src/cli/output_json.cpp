@@ -77,6 +77,14 @@ QJsonObject statisticsJson(const basNetBios::NodeStatistics& s) {
             {"session_data_packet_size", s.sessionDataPacketSize}};
 }
 
+QJsonArray addressesJson(const RegisteredAddresses& registered) {
+    QJsonArray list;
+    for (const std::uint32_t address : registered.addresses) {
+        list.append(addressText(address));
+    }
+    return list;
+}
+
 class JsonWriter : public ResultWriter {
 public:
     JsonWriter(OutputSink& out, const OutputSettings& settings) : out_(out), settings_(settings) {}
@@ -124,7 +132,12 @@ QJsonObject hostJson(const HostResult& host, const OutputSettings& settings) {
             {"computer_name", textOrNull(reply.computerName)},
             {"aliases", QJsonArray::fromStringList(reply.aliases)},
             {"workgroup", textOrNull(reply.workgroup)},
-            {"user", textOrNull(reply.user)}};
+            {"user", textOrNull(reply.user)},
+            {"vendor", textOrNull(settings.vendor(reply.macAddress))},
+            {"answered_from",
+             host.answeredFrom != 0 ? QJsonValue(addressText(host.answeredFrom)) : null},
+            {"addresses", host.registered ? QJsonValue(addressesJson(*host.registered)) : null},
+            {"addresses_problem", host.registered ? textOrNull(host.registered->problem) : null}};
 }
 
 std::unique_ptr<ResultWriter> makeJsonWriter(OutputSink& out, const OutputSettings& settings) {

@@ -3,6 +3,7 @@
 
 #include "cli/display_width.h"
 #include "cli/output.h"
+#include "cli/target_list.h"
 
 namespace cli {
 
@@ -30,8 +31,22 @@ public:
             text += QStringLiteral(" (%1)").arg(host.detail);
         }
         text += u'\n';
+        if (host.answeredFrom != 0) {
+            text += QStringLiteral("  Answered from %1, another address of this host\n")
+                        .arg(addressText(host.answeredFrom));
+        }
         if (host.outcome == Outcome::Answered || host.outcome == Outcome::Malformed) {
             text += replyText(host.reply);
+        }
+        if (host.registered) {
+            QStringList list;
+            for (const std::uint32_t address : host.registered->addresses) {
+                list << addressText(address);
+            }
+            text +=
+                QStringLiteral("  Addresses: %1\n")
+                    .arg(list.isEmpty() ? QStringLiteral("none (%1)").arg(host.registered->problem)
+                                        : list.join(QStringLiteral(", ")));
         }
         return out_.write(text + u'\n');
     }
@@ -42,7 +57,7 @@ private:
         QString text =
             QStringLiteral("  Computer name: %1   Workgroup: %2   User: %3   MAC: %4\n")
                 .arg(orDash(reply.computerName), orDash(reply.workgroup), orDash(reply.user),
-                     mac.isEmpty() ? QStringLiteral("not reported") : mac);
+                     mac.isEmpty() ? QStringLiteral("not reported") : macWithVendor(reply, mac));
         if (!reply.aliases.isEmpty()) {
             text += QStringLiteral("  Aliases: %1\n").arg(reply.aliases.join(QStringLiteral(", ")));
         }
@@ -77,6 +92,11 @@ private:
             text += nameList(reply.names);
         }
         return text;
+    }
+
+    QString macWithVendor(const basNetBios::NodeStatusReply& reply, const QString& mac) const {
+        const QString vendor = settings_.vendor(reply.macAddress);
+        return vendor.isEmpty() ? mac : QStringLiteral("%1 (%2)").arg(mac, vendor);
     }
 
     static QString nameList(const std::vector<basNetBios::DecodedName>& names) {

@@ -49,6 +49,10 @@ std::unique_ptr<ResultWriter> makeWriter(OutputFormat format, OutputSink& out,
             return makeJsonWriter(out, settings);
         case OutputFormat::Csv:
             return makeCsvWriter(out, settings);
+        case OutputFormat::Hosts:
+            return makeHostsWriter(out, settings);
+        case OutputFormat::Lmhosts:
+            return makeLmhostsWriter(out, settings);
     }
     return makeTableWriter(out, settings);
 }

@@ -62,6 +62,9 @@ QString PosixDatagramSocket::open(std::optional<std::uint16_t> sourcePort) {
     if (::setsockopt(fd_, IPPROTO_IP, IP_RECVERR, &on, sizeof on) != 0) {
         return errnoText("IP_RECVERR", errno);
     }
+    if (allowBroadcast_ && ::setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
+        return errnoText("SO_BROADCAST", errno);
+    }
     // Best effort: a smaller buffer only means more sends wait for room.
     if (::setsockopt(fd_, SOL_SOCKET, SO_SNDBUFFORCE, &kSendBuffer, sizeof kSendBuffer) != 0) {
         ::setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer);

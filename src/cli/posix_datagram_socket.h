@@ -17,6 +17,9 @@ public:
 class PosixDatagramSocket : public DatagramSocket {
 public:
     PosixDatagramSocket() = default;
+    // allowBroadcast: SO_BROADCAST, for the one discovery query that the user addressed to a
+    // broadcast address; the scan's own socket never has it.
+    explicit PosixDatagramSocket(bool allowBroadcast) : allowBroadcast_(allowBroadcast) {}
     ~PosixDatagramSocket() override;
     PosixDatagramSocket(const PosixDatagramSocket&) = delete;
     PosixDatagramSocket& operator=(const PosixDatagramSocket&) = delete;
@@ -30,6 +33,7 @@ public:
 private:
     bool isOwnAddress(std::uint32_t address);
 
+    bool allowBroadcast_ = false;
     int fd_ = -1;
     std::unordered_map<std::uint32_t, bool> ownAddress_;  // what isOwnAddress found
 };

@@ -7,6 +7,8 @@
 #include <cstdio>
 
 #include "cli/command_line.h"
+#include "cli/datagram_socket.h"
+#include "cli/vendor_registry.h"
 
 namespace cli {
 
@@ -24,6 +26,13 @@ struct Console {
     bool errIsTerminal;  // only then a progress line
 };
 
-int runCommand(const CommandLine& line, const Console& console);
+// What a run takes from the system; tests give their own.
+struct Resources {
+    DatagramSocket* socket = nullptr;  // null: the system's UDP sockets
+    ScanClock* clock = nullptr;        // null: the monotonic clock
+    QString ieeeDataDirectory = QString::fromLatin1(kIeeeDataDirectory);
+};
+
+int runCommand(const CommandLine& line, const Console& console, const Resources& resources = {});
 
 }  // namespace cli

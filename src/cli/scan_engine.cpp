@@ -261,7 +261,9 @@ void ScanEngine::takeReply(const IncomingDatagram& datagram, TimePoint now) {
     if (slot == nullptr) {
         const auto earlier = finished_.find(datagram.address);
         if (earlier == finished_.end() || earlier->second.transactionId != id) {
-            ++counters_.foreign;
+            if (!takeFromOtherAddress(datagram, id, now)) {
+                ++counters_.foreign;
+            }
         } else if (earlier->second.answered) {
             ++counters_.duplicates;
         } else {
@@ -270,7 +272,9 @@ void ScanEngine::takeReply(const IncomingDatagram& datagram, TimePoint now) {
         return;
     }
     if (id != slot->result.transactionId || slot->result.requests == 0) {
-        ++counters_.foreign;
+        if (!takeFromOtherAddress(datagram, id, now)) {
+            ++counters_.foreign;
+        }
         return;
     }
     if (slot->decided) {
@@ -282,12 +286,43 @@ void ScanEngine::takeReply(const IncomingDatagram& datagram, TimePoint now) {
         return;
     }
     slot->result.replyMs = millisecondsBetween(slot->lastSent, now);
-    slot->result.reply = basNetBios::DecodeNodeStatus(bytes);
+    slot->result.reply = basNetBios::DecodeNodeStatus(bytes, options_.nameText);
     if (slot->result.reply.ok()) {
         decide(*slot, Outcome::Answered, {});
     } else {
         decide(*slot, Outcome::Malformed, basNetBios::DecodeFaultText(slot->result.reply.fault));
     }
+}
+
+// A host with several addresses may answer the request sent to one of them from another
+// (the one its routing prefers). Such a datagram comes from no host under way with its
+// transaction id; it is taken as the answer of the one host under way that was sent this
+// id, when it is a well-formed answer and no other host has the same id.
+bool ScanEngine::takeFromOtherAddress(const IncomingDatagram& datagram, std::uint16_t id,
+                                      TimePoint now) {
+    Slot* asked = nullptr;
+    for (Slot& slot : slots_) {
+        if (!slot.decided && slot.result.requests > 0 && slot.result.transactionId == id &&
+            slot.result.address != datagram.address) {
+            if (asked != nullptr) {
+                return false;
+            }
+            asked = &slot;
+        }
+    }
+    if (asked == nullptr) {
+        return false;
+    }
+    basNetBios::NodeStatusReply reply =
+        basNetBios::DecodeNodeStatus(datagram.buffer.first(datagram.size), options_.nameText);
+    if (!reply.ok()) {
+        return false;
+    }
+    asked->result.replyMs = millisecondsBetween(asked->lastSent, now);
+    asked->result.reply = std::move(reply);
+    asked->result.answeredFrom = datagram.address;
+    decide(*asked, Outcome::Answered, {});
+    return true;
 }
 
 void ScanEngine::readReplies(TimePoint now) {

@@ -35,7 +35,14 @@ struct ScanOptions {
     int retries = 5;                   // requests after the first, spread inside the deadline
     double rate = 0;                   // requests per second; 0 for no limit
     std::optional<std::uint16_t> sourcePort{};
-    std::size_t window = 4096;  // hosts under way at once
+    std::size_t window = 4096;               // hosts under way at once
+    basNetBios::NameTextDecoder nameText{};  // empty: code page 932, as the window reads
+};
+
+// What a host answered to a NAME QUERY for its computer name <00> (--addresses).
+struct RegisteredAddresses {
+    std::vector<std::uint32_t> addresses;  // in the host's order; empty when problem says why
+    QString problem;                       // "no reply", "name not found", a decoding fault
 };
 
 struct HostResult {
@@ -46,6 +53,10 @@ struct HostResult {
     std::uint16_t transactionId = 0;
     double replyMs = 0;  // from the latest request before it to the reply or ICMP error
     basNetBios::NodeStatusReply reply;  // answered and malformed
+    // The reply's source when it is not `address`: another address of the same host, which
+    // answered the request sent to this one.
+    std::uint32_t answeredFrom = 0;
+    std::optional<RegisteredAddresses> registered;  // asked only with --addresses
 };
 
 struct ScanCounters {
@@ -110,6 +121,7 @@ private:
     Send sendRequest(std::uint64_t seq, TimePoint now);
     void readReplies(TimePoint now);
     void takeReply(const IncomingDatagram& datagram, TimePoint now);
+    bool takeFromOtherAddress(const IncomingDatagram& datagram, std::uint16_t id, TimePoint now);
     std::size_t takeErrors(TimePoint now);
     void deliver(const ResultSink& onResult);
     // The longest wait still ahead once every target has its slot; -1 before that.

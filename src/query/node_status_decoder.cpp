@@ -87,13 +87,16 @@ bool skipName(Reader& in) {
     return false;
 }
 
-DecodedName readName(std::span<const std::uint8_t, nbns::kEntrySize> entry) {
+DecodedName readName(std::span<const std::uint8_t, nbns::kEntrySize> entry,
+                     const NameTextDecoder& nameText) {
     DecodedName name;
     std::copy_n(entry.begin(), nbns::kNameBytes, name.rawName.begin());
     name.suffix = entry[nbns::kNameBytes];
     const std::uint8_t flagByte = entry[nbns::kNameBytes + 1];
     name.flags = static_cast<std::uint16_t>((flagByte << 8) | entry[nbns::kNameBytes + 2]);
-    name.row = DecodeEntry(entry);
+    name.row = nameText ? NameRow{nameText(entry.first<nbns::kNameBytes>()),
+                                  SuffixText(name.suffix), TypeText(flagByte), StateText(flagByte)}
+                        : DecodeEntry(entry);
     name.group = (flagByte & nbns::kGroupBit) != 0;
     static constexpr char kNodeTypes[] = {'B', 'P', 'M', 'H'};
     name.ownerNodeType =
@@ -267,7 +270,8 @@ QString DecodeFaultKey(DecodeFault fault) {
     return QLatin1StringView(kFaultNames[static_cast<std::size_t>(fault)].key);
 }
 
-NodeStatusReply DecodeNodeStatus(std::span<const std::uint8_t> datagram) {
+NodeStatusReply DecodeNodeStatus(std::span<const std::uint8_t> datagram,
+                                 const NameTextDecoder& nameText) {
     NodeStatusReply reply;
     Reader in(datagram);
     if (in.left() < static_cast<std::size_t>(nbns::kHeaderSize)) {
@@ -351,7 +355,8 @@ NodeStatusReply DecodeNodeStatus(std::span<const std::uint8_t> datagram) {
                          .arg(listed);
     }
     for (std::size_t i = 0; i < listed; ++i) {
-        reply.names.push_back(readName(rdata.take(nbns::kEntrySize).first<nbns::kEntrySize>()));
+        reply.names.push_back(
+            readName(rdata.take(nbns::kEntrySize).first<nbns::kEntrySize>(), nameText));
     }
     summarise(reply);
     if (!statisticsFollow) {

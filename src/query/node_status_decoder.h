@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -122,7 +123,12 @@ struct NodeStatusReply {
     bool ok() const { return fault == DecodeFault::None; }
 };
 
-NodeStatusReply DecodeNodeStatus(std::span<const std::uint8_t> datagram);
+// The text of the 15 name bytes. An empty one reads them as the window does (NameText,
+// code page 932); the command-line tool passes another for names in another code page.
+using NameTextDecoder = std::function<QString(std::span<const std::uint8_t, 15>)>;
+
+NodeStatusReply DecodeNodeStatus(std::span<const std::uint8_t> datagram,
+                                 const NameTextDecoder& nameText = {});
 
 // What a name is used for, from the reference window's tables: a name the tables spell
 // out (..__MSBROWSE__., INet~Services, IS~...) before a form with a placeholder; "unknown"

@@ -141,9 +141,10 @@ TEST(CliProcess, AllAnsweredExitsZeroInEveryFormat) {
     ASSERT_EQ(rows.size(), 5);
     EXPECT_TRUE(
         rows[0].startsWith(QStringLiteral("address,host,outcome,detail,note,computer_name")));
-    EXPECT_EQ(rows[2],
-              QStringLiteral(
-                  "127.0.0.81,,answered,,,H81,,LAB,,,LAB,<00>,GROUP,Active,B,0x8400,ドメイン名"));
+    EXPECT_EQ(
+        rows[2],
+        QStringLiteral(
+            "127.0.0.81,,answered,,,H81,,LAB,,,LAB,<00>,GROUP,Active,B,0x8400,ドメイン名,,,"));
 
     const CliRun table = runCli(common, list);
     EXPECT_EQ(table.exitCode, 0);

@@ -47,6 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
                           EXPECT_EQ(l.mac, cli::MacFormat::Colon);
                           EXPECT_FALSE(l.quiet || l.keepBlockEnds);
                           EXPECT_EQ(l.targets, QStringList{"192.0.2.10"});
+                          EXPECT_EQ(l.codePage, QStringLiteral("cp932"));
+                          EXPECT_FALSE(l.addresses || l.dump || l.discover);
+                          EXPECT_TRUE(l.diffFile.isEmpty());
                       }},
         ArgumentsCase{"EverySetting",
                       {"-t",     "300",           "-r",           "0",      "--rate",
@@ -83,6 +86,57 @@ INSTANTIATE_TEST_SUITE_P(
             Action::Scan,
             "",
             [](const CommandLine& l) { EXPECT_EQ(l.format, cli::OutputFormat::Summary); }},
+        ArgumentsCase{"CodePageSpelledAsWindowsDoes",
+                      {"--codepage", "IBM850", "x"},
+                      Action::Scan,
+                      "",
+                      [](const CommandLine& l) { EXPECT_EQ(l.codePage, QStringLiteral("cp850")); }},
+        ArgumentsCase{"CodePageUtf8",
+                      {"--codepage=UTF8", "x"},
+                      Action::Scan,
+                      "",
+                      [](const CommandLine& l) { EXPECT_EQ(l.codePage, QStringLiteral("utf-8")); }},
+        ArgumentsCase{"Hosts",
+                      {"--hosts", "x"},
+                      Action::Scan,
+                      "",
+                      [](const CommandLine& l) { EXPECT_EQ(l.format, cli::OutputFormat::Hosts); }},
+        ArgumentsCase{
+            "Lmhosts",
+            {"--lmhosts", "x"},
+            Action::Scan,
+            "",
+            [](const CommandLine& l) { EXPECT_EQ(l.format, cli::OutputFormat::Lmhosts); }},
+        ArgumentsCase{"DiffAsText",
+                      {"--diff", "last.jsonl", "--addresses", "--dump", "x"},
+                      Action::Scan,
+                      "",
+                      [](const CommandLine& l) {
+                          EXPECT_EQ(l.diffFile, QStringLiteral("last.jsonl"));
+                          EXPECT_EQ(l.format, cli::OutputFormat::Table);
+                          EXPECT_TRUE(l.addresses && l.dump);
+                      }},
+        ArgumentsCase{"DiffAsJson",
+                      {"--diff", "last.jsonl", "--json", "x"},
+                      Action::Scan,
+                      "",
+                      [](const CommandLine& l) { EXPECT_EQ(l.format, cli::OutputFormat::Json); }},
+        ArgumentsCase{"DiscoverWithoutTargets",
+                      {"--discover", "198.18.0.255"},
+                      Action::Scan,
+                      "",
+                      [](const CommandLine& l) {
+                          EXPECT_EQ(l.discover, std::optional<std::uint32_t>(0xC61200FF));
+                          EXPECT_TRUE(l.targets.isEmpty());
+                      }},
+        ArgumentsCase{"DiscoverLimitedBroadcast",
+                      {"--discover", "255.255.255.255", "192.0.2.7"},
+                      Action::Scan,
+                      "",
+                      [](const CommandLine& l) {
+                          EXPECT_EQ(l.discover, std::optional<std::uint32_t>(0xFFFFFFFF));
+                          EXPECT_EQ(l.targets, QStringList{"192.0.2.7"});
+                      }},
         ArgumentsCase{"LimitsInside",
                       {"-t", "60000", "-r", "10", "--rate", "1000000", "--port", "1", "x"},
                       Action::Scan,
@@ -95,24 +149,31 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     HelpAndVersion, CommandLineTest,
-    ::testing::Values(ArgumentsCase{"Help",
-                                    {"--help"},
-                                    Action::Help,
-                                    "",
-                                    [](const CommandLine& l) {
-                                        for (const char* part :
-                                             {"--file", "--timeout", "--retries", "--rate",
-                                              "--source-port", "--port", "--all-addresses",
-                                              "--summary", "--json", "--csv", "--mac-format",
-                                              "--quiet", "--version",
-                                              "Examples:", "4 the results could not be written"}) {
-                                            EXPECT_TRUE(l.text.contains(QLatin1StringView(part)))
-                                                << part;
-                                        }
-                                    }},
-                      ArgumentsCase{"HelpWinsOverTargets", {"-h", "192.0.2.1"}, Action::Help},
-                      ArgumentsCase{"Version", {"-v"}, Action::Version},
-                      ArgumentsCase{"LongVersion", {"--version"}, Action::Version}),
+    ::testing::Values(
+        ArgumentsCase{"Help",
+                      {"--help"},
+                      Action::Help,
+                      "",
+                      [](const CommandLine& l) {
+                          for (const char* part :
+                               {"--file",          "--timeout",
+                                "--retries",       "--rate",
+                                "--source-port",   "--port",
+                                "--all-addresses", "--summary",
+                                "--json",          "--csv",
+                                "--mac-format",    "--quiet",
+                                "--version",       "--hosts",
+                                "--lmhosts",       "--codepage",
+                                "cp850, cp852",    "--addresses",
+                                "--discover",      "--diff",
+                                "--dump",          "With --diff: 0 nothing changed",
+                                "Examples:",       "4 the results could not be written"}) {
+                              EXPECT_TRUE(l.text.contains(QLatin1StringView(part))) << part;
+                          }
+                      }},
+        ArgumentsCase{"HelpWinsOverTargets", {"-h", "192.0.2.1"}, Action::Help},
+        ArgumentsCase{"Version", {"-v"}, Action::Version},
+        ArgumentsCase{"LongVersion", {"--version"}, Action::Version}),
     [](const auto& row) { return std::string(row.param.label); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -146,7 +207,66 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"TwoFormats",
                       {"--json", "--csv", "x"},
                       Action::Usage,
-                      "choose one of --summary, --json and --csv"},
+                      "choose one of --summary, --json, --csv, --hosts and --lmhosts"},
+        ArgumentsCase{"HostsAndLmhosts",
+                      {"--hosts", "--lmhosts", "x"},
+                      Action::Usage,
+                      "choose one of --summary, --json, --csv, --hosts and --lmhosts"},
+        ArgumentsCase{"CodePageUnknown",
+                      {"--codepage", "latin9", "x"},
+                      Action::Usage,
+                      "unknown code page \"latin9\"; supported: cp437, cp737, cp775, cp850, "
+                      "cp852, cp855, cp857, cp860, cp861, cp862, cp863, cp864, cp865, cp866, "
+                      "cp869, cp874, cp932, cp936, cp949, cp950, cp1250, cp1251, cp1252, "
+                      "cp1253, cp1254, cp1255, cp1256, cp1257, cp1258, utf-8"},
+        ArgumentsCase{"CodePageEmpty",
+                      {"--codepage", "", "x"},
+                      Action::Usage,
+                      "unknown code page \"\"; supported: cp437, cp737, cp775, cp850, "
+                      "cp852, cp855, cp857, cp860, cp861, cp862, cp863, cp864, cp865, cp866, "
+                      "cp869, cp874, cp932, cp936, cp949, cp950, cp1250, cp1251, cp1252, "
+                      "cp1253, cp1254, cp1255, cp1256, cp1257, cp1258, utf-8"},
+        ArgumentsCase{"DiffWithCsv",
+                      {"--diff", "last.jsonl", "--csv", "x"},
+                      Action::Usage,
+                      "--diff prints the changes as text, or as JSON lines with --json; it "
+                      "takes no other output form"},
+        ArgumentsCase{"DiffWithoutFile",
+                      {"--diff", "", "x"},
+                      Action::Usage,
+                      "--diff needs the earlier scan's file"},
+        ArgumentsCase{"DiscoverHostName",
+                      {"--discover", "lan"},
+                      Action::Usage,
+                      "--discover 'lan': give the broadcast address as four numbers, e.g. "
+                      "192.0.2.255"},
+        ArgumentsCase{"DiscoverBlock",
+                      {"--discover", "192.0.2.0/24"},
+                      Action::Usage,
+                      "--discover '192.0.2.0/24': give the broadcast address as four numbers, "
+                      "e.g. 192.0.2.255"},
+        ArgumentsCase{"DiscoverOctetTooHigh",
+                      {"--discover", "192.0.2.256"},
+                      Action::Usage,
+                      "--discover '192.0.2.256': give the broadcast address as four numbers, "
+                      "e.g. 192.0.2.255"},
+        ArgumentsCase{"DiscoverSignedOctet",
+                      {"--discover", "192.0.2.+5"},
+                      Action::Usage,
+                      "--discover '192.0.2.+5': give the broadcast address as four numbers, "
+                      "e.g. 192.0.2.255"},
+        ArgumentsCase{"DiscoverMulticast",
+                      {"--discover", "224.0.0.1"},
+                      Action::Usage,
+                      "--discover '224.0.0.1': not a broadcast address"},
+        ArgumentsCase{"DiscoverZero",
+                      {"--discover", "0.0.0.0"},
+                      Action::Usage,
+                      "--discover '0.0.0.0': not a broadcast address"},
+        ArgumentsCase{"DiscoverWithoutValue",
+                      {"--discover"},
+                      Action::Usage,
+                      "missing value after '--discover'"},
         ArgumentsCase{"MacFormatUnknown",
                       {"--mac-format", "cisco", "x"},
                       Action::Usage,
@@ -189,6 +309,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Action::Usage,
                       "unknown option 'm': -m is nbtscan's retransmit count; here it is -r N "
                       "(--retries N)"},
+        ArgumentsCase{"NbtscanBroadcast",
+                      {"-B", "198.18.7.255"},
+                      Action::Usage,
+                      "unknown option 'B': -B is nbtscan's broadcast; here --discover BROADCAST "
+                      "names the address"},
         ArgumentsCase{"NbtscanBandwidth",
                       {"-b", "100", "198.18.7.11"},
                       Action::Usage,

@@ -77,6 +77,10 @@ QString render(cli::OutputFormat format, const std::vector<HostResult>& hosts,
     settings.hostName = [](std::uint32_t address) {
         return address == kAddress ? QStringLiteral("fileserver") : QString();
     };
+    // The registry's part is its own test's; here only where the writers put a vendor.
+    settings.vendor = [](const QString& digits) {
+        return digits == u"001A2B3C4D5E" ? QStringLiteral("Ayecom Technology") : QString();
+    };
     const auto writer = cli::makeWriter(format, sink, settings);
     for (const HostResult& host : hosts) {
         EXPECT_TRUE(writer->write(host));
@@ -91,7 +95,7 @@ TEST(TableOutput, ColumnsLineUpUnderTheirHeaderAlsoWithKanjiAndEveryStateShows) 
     EXPECT_EQ(table.toStdString(),
               "192.0.2.7 (fileserver)  answered\n"
               "  Computer name: HOST01   Workgroup: LABGROUP   User: 日本PC   MAC: "
-              "00:1a:2b:3c:4d:5e\n"
+              "00:1a:2b:3c:4d:5e (Ayecom Technology)\n"
               "  Aliases: FILES\n"
               "  Transaction 12345, opcode 0, rcode 0, flags AA, TTL 0, 5 names\n"
               "  Name                  Type    Status                         Node  Use\n"
@@ -171,12 +175,12 @@ TEST(CsvOutput, HeaderOnceAndEveryStateBitHostNameAndAliases) {
     ASSERT_EQ(rows.size(), 7);
     EXPECT_EQ(rows[0], QStringLiteral("address,host,outcome,detail,note,computer_name,aliases,"
                                       "workgroup,user,mac,name,suffix,type,status,node_type,flags,"
-                                      "description"));
+                                      "description,vendor,answered_from,addresses"));
     EXPECT_EQ(rows[4], QStringLiteral("192.0.2.7,fileserver,answered,,,HOST01,FILES,LABGROUP,"
                                       "日本PC,00:1a:2b:3c:4d:5e,HOST01,<20>,UNIQUE,"
                                       "Active Conflict Deregistering,B,0x1c00,"
-                                      "ファイル・サーバ・サービス"));
-    EXPECT_EQ(rows[6], QStringLiteral("192.0.2.9,,no_reply,,,,,,,,,,,,,,"));
+                                      "ファイル・サーバ・サービス,Ayecom Technology,,"));
+    EXPECT_EQ(rows[6], QStringLiteral("192.0.2.9,,no_reply,,,,,,,,,,,,,,,,,"));
 }
 
 TEST(JsonOutput, HostNameAliasesNoteAndMac) {
@@ -195,6 +199,74 @@ TEST(JsonOutput, HostNameAliasesNoteAndMac) {
     const QJsonObject none = QJsonDocument::fromJson(lines[1].toUtf8()).object();
     EXPECT_TRUE(none[u"host"].isNull());
     EXPECT_EQ(none[u"aliases"].toArray(), QJsonArray{});
+    EXPECT_EQ(host[u"vendor"].toString(), QStringLiteral("Ayecom Technology"));
+    EXPECT_TRUE(none[u"vendor"].isNull());
+    // Asked for only with --addresses, and answered only by another address of a host.
+    for (const char* key : {"addresses", "addresses_problem", "answered_from"}) {
+        EXPECT_TRUE(host[QLatin1StringView(key)].isNull()) << key;
+    }
+}
+
+// What a host answered to its NAME QUERY, and an answer that came from another of its
+// addresses, in the forms that show them.
+TEST(TextOutput, RegisteredAddressesAndAnswerFromAnotherAddress) {
+    HostResult multihomed = answered(aliasHostAnswer());
+    multihomed.answeredFrom = kAddress + 1;
+    multihomed.registered = cli::RegisteredAddresses{{kAddress, kAddress + 1, 0xC6336401}, {}};
+    HostResult refusing = answered(overClaimingAnswer());
+    refusing.address = kAddress + 4;
+    refusing.registered = cli::RegisteredAddresses{{}, QStringLiteral("name not found")};
+
+    const QString table = render(cli::OutputFormat::Table, {multihomed, refusing});
+    EXPECT_TRUE(
+        table.startsWith(QStringLiteral("192.0.2.7 (fileserver)  answered\n"
+                                        "  Answered from 192.0.2.8, another address of this host\n"
+                                        "  Computer name: HOST01 ")))
+        << table.toStdString();
+    EXPECT_TRUE(table.contains(
+        QStringLiteral("  Addresses: 192.0.2.7, 192.0.2.8, 198.51.100.1\n\n192.0.2.11  malformed")))
+        << table.toStdString();
+    EXPECT_TRUE(table.endsWith(QStringLiteral("  Addresses: none (name not found)\n\n")))
+        << table.toStdString();
+
+    const QStringList lines =
+        render(cli::OutputFormat::Json, {multihomed, refusing}).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    const QJsonObject first = QJsonDocument::fromJson(lines[0].toUtf8()).object();
+    EXPECT_EQ(first[u"answered_from"].toString(), QStringLiteral("192.0.2.8"));
+    EXPECT_EQ(first[u"addresses"].toArray(),
+              (QJsonArray{QStringLiteral("192.0.2.7"), QStringLiteral("192.0.2.8"),
+                          QStringLiteral("198.51.100.1")}));
+    EXPECT_TRUE(first[u"addresses_problem"].isNull());
+    const QJsonObject second = QJsonDocument::fromJson(lines[1].toUtf8()).object();
+    EXPECT_EQ(second[u"addresses"].toArray(), QJsonArray{});
+    EXPECT_EQ(second[u"addresses_problem"].toString(), QStringLiteral("name not found"));
+
+    const QStringList rows = render(cli::OutputFormat::Csv, {multihomed})
+                                 .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_GE(rows.size(), 2);
+    EXPECT_TRUE(rows[1].endsWith(
+        QStringLiteral(",Ayecom Technology,192.0.2.8,\"192.0.2.7,192.0.2.8,198.51.100.1\"")))
+        << rows[1].toStdString();
+}
+
+// Lines that go into /etc/hosts and lmhosts as they are: the computer name with its
+// aliases, #PRE, #DOM for a domain controller; a host without an answer adds nothing.
+TEST(HostFileOutput, AnsweringHostsOnly) {
+    Bytes statistics = cli_test::zeroStatistics();
+    const HostResult controller =
+        answered(cli_test::answer({},
+                                  {entry("DC01", 0x00, 0x0400), entry("DC01-ALIAS", 0x00, 0x0400),
+                                   entry("CORP", 0x00, 0x8400), entry("CORP", 0x1C, 0x8400)},
+                                  statistics));
+    HostResult malformed = answered(overClaimingAnswer());
+    malformed.address = kAddress + 3;
+    const std::vector<HostResult> hosts{controller, silent(kAddress + 1), malformed};
+    EXPECT_EQ(render(cli::OutputFormat::Hosts, hosts).toStdString(),
+              "192.0.2.7\tDC01\tDC01-ALIAS\n");
+    EXPECT_EQ(render(cli::OutputFormat::Lmhosts, hosts).toStdString(),
+              "192.0.2.7\tDC01\t#PRE\t#DOM:CORP\n"
+              "192.0.2.7\tDC01-ALIAS\t#PRE\n");
 }
 
 // A file that can take only so many bytes (RLIMIT_FSIZE: writes past it fail with EFBIG):
