@@ -75,4 +75,36 @@ inline Bytes zeroStatistics() {
     return Bytes(46, 0);
 }
 
+// Statistics whose unit id (the adapter's MAC) is the six bytes given.
+inline Bytes statisticsWithMac(const Bytes& mac) {
+    Bytes out = mac;
+    out.resize(46, 0);
+    return out;
+}
+
+// The positive answer to a NAME QUERY request: its header turned into a response (R, AA,
+// RD, no question, one answer) and its question into the answer record, TTL 300000 s, one
+// NB entry (B node, unique) per address.
+inline Bytes nameQueryAnswer(const Bytes& request, const std::vector<std::uint32_t>& addresses) {
+    Bytes out(request.begin(), request.begin() + 2);
+    put16(out, 0x8500);
+    put16(out, 0);  // QDCOUNT
+    put16(out, 1);  // ANCOUNT
+    put16(out, 0);
+    put16(out, 0);
+    out.insert(out.end(), request.begin() + 12, request.end());  // RR_NAME, NB, IN
+    put32(out, 300000);
+    put16(out, static_cast<std::uint16_t>(addresses.size() * 6));
+    for (const std::uint32_t address : addresses) {
+        put16(out, 0x0000);
+        put32(out, address);
+    }
+    return out;
+}
+
+// The QUESTION_TYPE of a request: 0x0020 NB for a NAME QUERY, 0x0021 NBSTAT for node status.
+inline std::uint16_t questionType(const Bytes& request) {
+    return static_cast<std::uint16_t>((request[46] << 8) | request[47]);
+}
+
 }  // namespace cli_test

@@ -1,0 +1,455 @@
+// norvex-cli's runs in-process on a scripted network, as the user reads them: names in
+// the chosen code page, MAC vendors, lines for hosts files, datagram dumps, what changed
+// since an earlier scan, every address of a host and discovery by broadcast.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <cstdio>
+
+#include "cli/scan_command.h"
+#include "scripted_network.h"
+
+namespace {
+
+using cli_test::Bytes;
+using cli_test::entry;
+using cli_test::ScriptedNetwork;
+using namespace std::chrono_literals;
+
+const QString kRegistry = QStringLiteral(NORVEX_CLI_TEST_DATA "/ieee-data");
+
+constexpr std::uint32_t lab(std::uint32_t lastOctet) {
+    return 0xC6120000u | lastOctet;  // 198.18.0.x, never reached: the network is scripted
+}
+
+// One host of the scripted network.
+struct Host {
+    Host(Bytes answer = {}) : table(std::move(answer)) {}  // NOLINT: braces read as a table
+    Bytes table;                            // its node status answer; the id is set per request
+    std::uint32_t answersFrom = 0;          // 0: answers from the address asked
+    std::vector<std::uint32_t> registered;  // its NAME QUERY answer; none when empty
+    int discoveryAnswers = 0;               // answers to the broadcast wildcard query
+};
+
+Bytes tableOf(const std::vector<Bytes>& entries,
+              const Bytes& statistics = cli_test::zeroStatistics()) {
+    return cli_test::answer({}, entries, statistics);
+}
+
+Bytes nameEntry(const Bytes& name, std::uint8_t suffix, std::uint16_t flags) {
+    return entry({reinterpret_cast<const char*>(name.data()), name.size()}, suffix, flags);
+}
+
+// Answers what each host would, 2 ms after the request.
+void wire(ScriptedNetwork& net, std::map<std::uint32_t, Host> hosts, std::uint32_t broadcast = 0) {
+    net.onSent = [hosts = std::move(hosts), broadcast](ScriptedNetwork& n,
+                                                       const ScriptedNetwork::Sent& sent) {
+        const auto after = sent.at + 2ms;
+        if (sent.address == broadcast) {
+            for (const auto& [address, host] : hosts) {
+                for (int i = 0; i < host.discoveryAnswers; ++i) {
+                    n.datagramAt(after, address, 137,
+                                 cli_test::nameQueryAnswer(sent.bytes, {address}));
+                }
+            }
+            return;
+        }
+        const auto found = hosts.find(sent.address);
+        if (found == hosts.end()) {
+            return;
+        }
+        const Host& host = found->second;
+        if (cli_test::questionType(sent.bytes) == 0x0020) {
+            if (!host.registered.empty()) {
+                n.datagramAt(after, sent.address, 137,
+                             cli_test::nameQueryAnswer(sent.bytes, host.registered));
+            }
+            return;
+        }
+        Bytes reply = host.table;
+        reply[0] = sent.bytes[0];
+        reply[1] = sent.bytes[1];
+        n.datagramAt(after, host.answersFrom != 0 ? host.answersFrom : sent.address, 137,
+                     std::move(reply));
+    };
+}
+
+struct CliRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+QString readBack(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return QString::fromUtf8(file.readAll());
+}
+
+CliRun run(const QStringList& arguments, ScriptedNetwork& net,
+           const QString& registry = kRegistry) {
+    QTemporaryFile out;
+    QTemporaryFile err;
+    EXPECT_TRUE(out.open() && err.open());
+    std::FILE* errFile = ::fdopen(::dup(err.handle()), "w");
+    EXPECT_NE(errFile, nullptr);
+    const cli::CommandLine line =
+        cli::parseCommandLine(QStringList{"norvex-cli", "-r", "1", "-t", "200"} + arguments);
+    EXPECT_EQ(line.action, cli::CommandLine::Action::Scan) << line.text.toStdString();
+    CliRun result;
+    result.status = cli::runCommand(line, {out.handle(), errFile, false}, {&net, &net, registry});
+    std::fclose(errFile);
+    result.out = readBack(out.fileName());
+    result.err = readBack(err.fileName());
+    return result;
+}
+
+QJsonObject jsonLine(const QString& line) {
+    return QJsonDocument::fromJson(line.toUtf8()).object();
+}
+
+// The same name bytes read in each code page, and the bytes of each code page's "ÄÖPC":
+// what the user sees depends only on --codepage, and raw_name keeps the bytes.
+struct CodePageCase {
+    const char* label;
+    QStringList option;
+    Bytes name;
+    const char* shown;
+    const char* rawName;
+};
+
+class CodePageRun : public ::testing::TestWithParam<CodePageCase> {};
+
+TEST_P(CodePageRun, NamesInTheChosenCodePageBytesKept) {
+    const CodePageCase& c = GetParam();
+    ScriptedNetwork net;
+    wire(net, {{lab(10),
+                {tableOf({nameEntry(c.name, 0x00, 0x0400), nameEntry(c.name, 0x03, 0x0400),
+                          entry("LAB", 0x00, 0x8400)})}}});
+    const CliRun json = run(c.option + QStringList{"--json", "198.18.0.10"}, net);
+    EXPECT_EQ(json.status, 0) << json.err.toStdString();
+    const QJsonObject host = jsonLine(json.out.trimmed());
+    EXPECT_EQ(host[u"computer_name"].toString().toStdString(), c.shown);
+    EXPECT_EQ(host[u"names"][0][u"name"].toString().toStdString(), c.shown);
+    EXPECT_EQ(host[u"names"][0][u"raw_name"].toString().toStdString(), c.rawName);
+    // The user name <03> shares the computer name, so it is no user; its use is read from
+    // the decoded name like the window's.
+    EXPECT_TRUE(host[u"user"].isNull());
+
+    const CliRun table = run(c.option + QStringList{"198.18.0.10"}, net);
+    EXPECT_TRUE(table.out.contains(
+        QStringLiteral("  Computer name: %1   Workgroup: LAB").arg(QString::fromUtf8(c.shown))))
+        << table.out.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CodePageRun,
+                         ::testing::Values(CodePageCase{"Cp850",
+                                                        {"--codepage", "cp850"},
+                                                        {0x8E, 0x99, 'P', 'C'},
+                                                        "ÄÖPC",
+                                                        "8E9950432020202020202020202020"},
+                                           CodePageCase{"Cp437",
+                                                        {"--codepage", "437"},
+                                                        {0x8E, 0x99, 'P', 'C'},
+                                                        "ÄÖPC",
+                                                        "8E9950432020202020202020202020"},
+                                           CodePageCase{"Cp1252",
+                                                        {"--codepage", "windows-1252"},
+                                                        {0xC4, 0xD6, 'P', 'C'},
+                                                        "ÄÖPC",
+                                                        "C4D650432020202020202020202020"},
+                                           CodePageCase{"Cp852",
+                                                        {"--codepage", "cp852"},
+                                                        {0x97, 0x8F, 'P', 'C'},
+                                                        "ŚĆPC",
+                                                        "978F50432020202020202020202020"},
+                                           CodePageCase{"Cp866",
+                                                        {"--codepage", "cp866"},
+                                                        {0x8F, 0x8A, 'P', 'C'},
+                                                        "ПКPC",
+                                                        "8F8A50432020202020202020202020"},
+                                           CodePageCase{"Utf8",
+                                                        {"--codepage", "utf-8"},
+                                                        {0xC3, 0x84, 0xC3, 0x96, 'P', 'C'},
+                                                        "ÄÖPC",
+                                                        "C384C3965043202020202020202020"},
+                                           // The window's code page unless told otherwise: the same
+                                           // bytes as cp1252's are half-width katakana.
+                                           CodePageCase{"DefaultIsCp932",
+                                                        {},
+                                                        {0xC4, 0xD6, 'P', 'C'},
+                                                        "ﾄﾖPC",
+                                                        "C4D650432020202020202020202020"},
+                                           CodePageCase{"Cp850ReadsCp1252BytesAsItsOwn",
+                                                        {"--codepage", "cp850"},
+                                                        {0xC4, 0xD6, 'P', 'C'},
+                                                        "─ÍPC",
+                                                        "C4D650432020202020202020202020"}),
+                         [](const auto& row) { return std::string(row.param.label); });
+
+TEST(VendorRun, KnownVendorShownUnknownAndZeroMacNull) {
+    ScriptedNetwork net;
+    const std::vector<Bytes> names{entry("PC", 0x00, 0x0400)};
+    wire(net,
+         {{lab(10), {tableOf(names, cli_test::statisticsWithMac({0x00, 0x15, 0x5D, 1, 2, 3}))}},
+          {lab(11), {tableOf(names, cli_test::statisticsWithMac({0x02, 0x42, 0xAC, 1, 2, 3}))}},
+          {lab(12), {tableOf(names)}}});
+    const CliRun json = run({"--json", "198.18.0.10-12"}, net);
+    EXPECT_EQ(json.status, 0);
+    EXPECT_TRUE(json.err.isEmpty()) << json.err.toStdString();
+    const QStringList lines = json.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(jsonLine(lines[0])[u"vendor"].toString(), QStringLiteral("Microsoft Corporation"));
+    EXPECT_TRUE(jsonLine(lines[1])[u"vendor"].isNull()) << "a locally administered MAC";
+    EXPECT_TRUE(jsonLine(lines[2])[u"vendor"].isNull()) << "no MAC";
+
+    const CliRun table = run({"198.18.0.10"}, net);
+    EXPECT_TRUE(table.out.contains(
+        QStringLiteral("  Computer name: PC   Workgroup: -   User: -   MAC: 00:15:5d:01:02:03 "
+                       "(Microsoft Corporation)\n")))
+        << table.out.toStdString();
+    const CliRun csv = run({"--csv", "198.18.0.10"}, net);
+    EXPECT_TRUE(csv.out.contains(QStringLiteral(",Microsoft Corporation,,\r\n")))
+        << csv.out.toStdString();
+}
+
+TEST(VendorRun, MissingRegistryGivesNullAndOneWarningNeverAFailure) {
+    ScriptedNetwork net;
+    const std::vector<Bytes> names{entry("PC", 0x00, 0x0400)};
+    const Bytes statistics = cli_test::statisticsWithMac({0x00, 0x15, 0x5D, 1, 2, 3});
+    wire(net, {{lab(10), {tableOf(names, statistics)}}, {lab(11), {tableOf(names, statistics)}}});
+    const QTemporaryDir empty;
+    const CliRun json =
+        run({"--json", "198.18.0.10-11"}, net, empty.path() + QStringLiteral("/none"));
+    EXPECT_EQ(json.status, 0);
+    const QStringList lines = json.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    for (const QString& line : lines) {
+        EXPECT_TRUE(jsonLine(line)[u"vendor"].isNull());
+        EXPECT_EQ(jsonLine(line)[u"mac"].toString(), QStringLiteral("00155D010203"));
+    }
+    EXPECT_EQ(json.err.count(u'\n'), 1) << json.err.toStdString();
+    EXPECT_TRUE(
+        json.err.startsWith(QStringLiteral("norvex-cli: MAC vendors unknown: cannot read ")))
+        << json.err.toStdString();
+}
+
+// A domain controller with an alias, a workstation, and an address that does not answer.
+std::map<std::uint32_t, Host> officeHosts() {
+    return {{lab(10),
+             {tableOf({entry("DC01", 0x00, 0x0400), entry("FILES", 0x00, 0x0400),
+                       entry("CORP", 0x00, 0x8400), entry("CORP", 0x1C, 0x8400)})}},
+            {lab(11), {tableOf({entry("WS-07", 0x00, 0x0400), entry("CORP", 0x00, 0x8400)})}}};
+}
+
+TEST(HostFilesRun, LinesForAnsweringHostsOnly) {
+    ScriptedNetwork net;
+    wire(net, officeHosts());
+    const CliRun hosts = run({"--hosts", "198.18.0.10-12"}, net);
+    EXPECT_EQ(hosts.status, 1) << "one address did not answer";
+    EXPECT_EQ(hosts.out.toStdString(),
+              "198.18.0.10\tDC01\tFILES\n"
+              "198.18.0.11\tWS-07\n");
+    const CliRun lmhosts = run({"--lmhosts", "198.18.0.10-12"}, net);
+    EXPECT_EQ(lmhosts.out.toStdString(),
+              "198.18.0.10\tDC01\t#PRE\t#DOM:CORP\n"
+              "198.18.0.10\tFILES\t#PRE\n"
+              "198.18.0.11\tWS-07\t#PRE\n");
+}
+
+TEST(DumpRun, EveryDatagramOnStandardErrorResultsUnchanged) {
+    ScriptedNetwork net;
+    std::map<std::uint32_t, Host> hosts = officeHosts();
+    hosts[lab(10)].registered = {lab(10)};
+    wire(net, hosts);
+    const CliRun plain = run({"--summary", "--addresses", "198.18.0.10-11"}, net);
+    const CliRun dumped = run({"--summary", "--addresses", "--dump", "198.18.0.10-11"}, net);
+    EXPECT_EQ(dumped.out, plain.out);
+    EXPECT_TRUE(plain.err.isEmpty());
+    // Two node status answers and one NAME QUERY answer, each under its own heading.
+    const QStringList lines = dumped.err.split(u'\n', Qt::SkipEmptyParts);
+    QStringList headings;
+    for (const QString& line : lines) {
+        if (line.startsWith(u'#')) {
+            headings << line;
+        }
+    }
+    const auto size = [](const Bytes& b) { return QString::number(b.size()); };
+    Bytes probe(50, 0);
+    EXPECT_EQ(headings, (QStringList{"# 198.18.0.10:137, " + size(hosts[lab(10)].table) + " bytes",
+                                     "# 198.18.0.11:137, " + size(hosts[lab(11)].table) + " bytes",
+                                     "# 198.18.0.10:137, " +
+                                         size(cli_test::nameQueryAnswer(probe, {1})) + " bytes"}))
+        << dumped.err.toStdString();
+    // A full line: offset, sixteen bytes in two groups, their printable characters. Byte 2
+    // onwards of a node status answer: flags 84 00, QDCOUNT 0, ANCOUNT 1, NSCOUNT, ARCOUNT,
+    // the name's length 0x20 and its first letters.
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("00000000  "))) << lines[1].toStdString();
+    EXPECT_EQ(lines[1].mid(16, 45).toStdString(), "84 00 00 00 00 01  00 00 00 00 20 43 4b 41  |");
+}
+
+TEST(DiffRun, ReportsOnlyWhatChangedAndExitStatusSaysSo) {
+    ScriptedNetwork before;
+    wire(before,
+         {{lab(10), {tableOf({entry("HOST10", 0x00, 0x0400), entry("LAB", 0x00, 0x8400)})}},
+          {lab(11), {tableOf({entry("OLDNAME", 0x00, 0x0400), entry("LAB", 0x00, 0x8400)})}},
+          {lab(12), {tableOf({entry("HOST12", 0x00, 0x0400), entry("LAB", 0x00, 0x8400)})}}});
+    const CliRun first = run({"--json", "198.18.0.10-13"}, before);
+    ASSERT_EQ(first.status, 1);
+    QTemporaryFile previous;
+    ASSERT_TRUE(previous.open());
+    previous.write(first.out.toUtf8());
+    previous.flush();
+
+    ScriptedNetwork same;
+    wire(same, {{lab(10), {tableOf({entry("HOST10", 0x00, 0x0400), entry("LAB", 0x00, 0x8400)})}},
+                {lab(11), {tableOf({entry("OLDNAME", 0x00, 0x0400), entry("LAB", 0x00, 0x8400)})}},
+                {lab(12), {tableOf({entry("HOST12", 0x00, 0x0400), entry("LAB", 0x00, 0x8400)})}}});
+    const CliRun unchanged = run({"--diff", previous.fileName(), "198.18.0.10-13"}, same);
+    EXPECT_EQ(unchanged.status, 0);
+    EXPECT_TRUE(unchanged.out.isEmpty()) << unchanged.out.toStdString();
+    EXPECT_TRUE(unchanged.err.isEmpty()) << unchanged.err.toStdString();
+
+    // .11 renamed, .12 stopped, .13 started; .10 the same.
+    ScriptedNetwork after;
+    wire(after,
+         {{lab(10), {tableOf({entry("HOST10", 0x00, 0x0400), entry("LAB", 0x00, 0x8400)})}},
+          {lab(11), {tableOf({entry("NEWNAME", 0x00, 0x0400), entry("LAB", 0x00, 0x8400)})}},
+          {lab(13), {tableOf({entry("HOST13", 0x00, 0x0400), entry("LAB", 0x00, 0x8400)})}}});
+    const CliRun text = run({"--diff", previous.fileName(), "198.18.0.10-13"}, after);
+    EXPECT_EQ(text.status, 1);
+    const QStringList lines = text.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty()) << text.err.toStdString();
+    EXPECT_TRUE(lines.front().contains(QStringLiteral("198.18.0.11")) &&
+                lines.front().contains(QStringLiteral("computer name OLDNAME -> NEWNAME")))
+        << text.out.toStdString();
+    EXPECT_TRUE(text.out.contains(QStringLiteral("name added NEWNAME<00> UNIQUE")));
+    EXPECT_TRUE(text.out.contains(QStringLiteral("name removed OLDNAME<00> UNIQUE")));
+    EXPECT_TRUE(text.out.contains(QStringLiteral("gone     198.18.0.12")));
+    EXPECT_TRUE(text.out.contains(QStringLiteral("new      198.18.0.13")));
+    EXPECT_FALSE(text.out.contains(QStringLiteral("198.18.0.10")));
+    EXPECT_EQ(lines.back(), QStringLiteral("3 hosts: 1 new, 1 gone, 1 changed"));
+
+    const CliRun json = run({"--diff", previous.fileName(), "--json", "198.18.0.10-13"}, after);
+    EXPECT_EQ(json.status, 1);
+    QStringList changes;
+    for (const QString& line : json.out.split(u'\n', Qt::SkipEmptyParts)) {
+        const QJsonObject change = jsonLine(line);
+        changes << change[u"address"].toString() + u' ' + change[u"change"].toString();
+    }
+    EXPECT_EQ(changes, (QStringList{"198.18.0.11 changed", "198.18.0.12 gone", "198.18.0.13 new"}));
+
+    // The earlier scan covered .10 to .13; asking only .10 compares only .10.
+    const CliRun narrower = run({"--diff", previous.fileName(), "198.18.0.10"}, after);
+    EXPECT_EQ(narrower.status, 0);
+    EXPECT_TRUE(narrower.out.isEmpty()) << narrower.out.toStdString();
+}
+
+TEST(DiffRun, UnreadablePreviousScanStopsBeforeScanning) {
+    ScriptedNetwork net;
+    wire(net, officeHosts());
+    const CliRun missing = run({"--diff", "/nonexistent/last.jsonl", "198.18.0.10"}, net);
+    EXPECT_EQ(missing.status, 3);
+    EXPECT_TRUE(missing.out.isEmpty());
+    EXPECT_TRUE(
+        missing.err.startsWith(QStringLiteral("norvex-cli: cannot compare with "
+                                              "/nonexistent/last.jsonl: ")))
+        << missing.err.toStdString();
+    EXPECT_TRUE(net.sent().empty());
+}
+
+TEST(AddressesRun, EveryRegisteredAddressAndWhyNoneWhereNone) {
+    ScriptedNetwork net;
+    std::map<std::uint32_t, Host> hosts = officeHosts();
+    hosts[lab(10)].registered = {lab(10), 0xC6130005};  // and 198.19.0.5 on another subnet
+    wire(net, hosts);
+    const CliRun json = run({"--json", "--addresses", "198.18.0.10-12"}, net);
+    EXPECT_EQ(json.status, 1);
+    const QStringList lines = json.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(jsonLine(lines[0])[u"addresses"].toArray(),
+              (QJsonArray{QStringLiteral("198.18.0.10"), QStringLiteral("198.19.0.5")}));
+    EXPECT_EQ(jsonLine(lines[1])[u"addresses"].toArray(), QJsonArray{});
+    EXPECT_EQ(jsonLine(lines[1])[u"addresses_problem"].toString(), QStringLiteral("no reply"));
+    EXPECT_TRUE(jsonLine(lines[2])[u"addresses"].isNull()) << "not asked: no answer";
+
+    // The query names the computer name's own bytes, <00>, unicast, to the host asked.
+    std::vector<ScriptedNetwork::Sent> queries;
+    for (const ScriptedNetwork::Sent& sent : net.sent()) {
+        if (cli_test::questionType(sent.bytes) == 0x0020 && sent.address == lab(10)) {
+            queries.push_back(sent);
+        }
+    }
+    ASSERT_EQ(queries.size(), 1u);
+    EXPECT_EQ(queries[0].bytes[2] & 0x01, 0) << "no broadcast bit";
+    EXPECT_EQ(std::string(queries[0].bytes.begin() + 13, queries[0].bytes.begin() + 45),
+              "EEEDDADBCACACACACACACACACACACAAA");  // "DC01" padded, suffix 00
+
+    const CliRun table = run({"--addresses", "198.18.0.10-11"}, net);
+    EXPECT_TRUE(table.out.contains(QStringLiteral("  Addresses: 198.18.0.10, 198.19.0.5\n")));
+    EXPECT_TRUE(table.out.contains(QStringLiteral("  Addresses: none (no reply)\n")));
+}
+
+TEST(AddressesRun, AnswerFromAnotherAddressOfTheHostIsItsAnswer) {
+    ScriptedNetwork net;
+    std::map<std::uint32_t, Host> hosts = officeHosts();
+    hosts[lab(10)].answersFrom = lab(20);
+    wire(net, hosts);
+    const CliRun json = run({"--json", "198.18.0.10-11"}, net);
+    EXPECT_EQ(json.status, 0) << json.out.toStdString();
+    const QStringList lines = json.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(jsonLine(lines[0])[u"outcome"].toString(), QStringLiteral("answered"));
+    EXPECT_EQ(jsonLine(lines[0])[u"answered_from"].toString(), QStringLiteral("198.18.0.20"));
+    EXPECT_EQ(jsonLine(lines[0])[u"computer_name"].toString(), QStringLiteral("DC01"));
+    EXPECT_TRUE(jsonLine(lines[1])[u"answered_from"].isNull());
+}
+
+TEST(DiscoverRun, OneBroadcastQueryThenAScanOfWhoAnsweredEachOnce) {
+    ScriptedNetwork net;
+    std::map<std::uint32_t, Host> hosts = officeHosts();
+    hosts[lab(10)].discoveryAnswers = 2;  // as nmbd answers, from two sockets
+    hosts[lab(11)].discoveryAnswers = 1;
+    hosts[lab(12)] = {tableOf({entry("QUIET", 0x00, 0x0400)})};  // does not answer the broadcast
+    wire(net, hosts, lab(255));
+    const CliRun summary = run({"--summary", "--discover", "198.18.0.255"}, net);
+    EXPECT_EQ(summary.status, 0) << summary.err.toStdString();
+    const QStringList lines = summary.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << summary.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("198.18.0.10     DC01 ")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("198.18.0.11     WS-07 ")));
+
+    std::vector<std::uint32_t> destinations;
+    for (const ScriptedNetwork::Sent& sent : net.sent()) {
+        destinations.push_back(sent.address);
+    }
+    ASSERT_FALSE(destinations.empty());
+    EXPECT_EQ(destinations.front(), lab(255));
+    EXPECT_EQ(std::count(destinations.begin(), destinations.end(), lab(255)), 1);
+    EXPECT_EQ(std::count(destinations.begin(), destinations.end(), lab(12)), 0);
+    const Bytes& query = net.sent().front().bytes;
+    EXPECT_EQ(cli_test::questionType(query), 0x0020);
+    EXPECT_EQ(query[2] & 0x01, 0x01) << "broadcast bit";
+    EXPECT_EQ(std::string(query.begin() + 13, query.begin() + 15), "CK") << "the wildcard";
+}
+
+TEST(DiscoverRun, NobodyAnsweringIsSaidAndNothingElseSent) {
+    ScriptedNetwork net;
+    wire(net, officeHosts(), lab(255));
+    const CliRun run1 = run({"--discover", "198.18.0.255"}, net);
+    EXPECT_EQ(run1.status, 1);
+    EXPECT_TRUE(run1.out.isEmpty());
+    EXPECT_EQ(run1.err.toStdString(),
+              "norvex-cli: no node answered the discovery query to 198.18.0.255\n");
+    EXPECT_EQ(net.sent().size(), 1u);
+}
+
+}  // namespace
