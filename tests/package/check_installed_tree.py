@@ -245,7 +245,7 @@ def check_completion(root, prefix):
     cli = os.path.join(usr, "bin/norvex-cli")
     options = help_options(cli)
     longs = {o for o in options if o.startswith("--")}
-    formats = {"--summary", "--json", "--csv"}
+    formats = {"--summary", "--json", "--csv", "--hosts", "--lmhosts"}
     if len(longs) < 5 or not formats <= longs:
         fail(f"norvex-cli --help lists too little to complete: {sorted(options)}")
         return
@@ -268,6 +268,11 @@ def check_completion(root, prefix):
             ("norvex-cli --file h", {"hosts.txt"}),
             ("norvex-cli --file=t", {"targets.lst"}),
             ("norvex-cli --timeout ", set()),
+            ("norvex-cli --lmhosts --", longs - formats),
+            ("norvex-cli --codepage cp85", {"cp850", "cp852", "cp855", "cp857"}),
+            ("norvex-cli --codepage=utf", {"utf-8"}),
+            ("norvex-cli --diff t", {"targets.lst"}),
+            ("norvex-cli --discover ", set()),
             ("norvex-cli -r ", set()),
             ("norvex-cli norvexlab", {"norvexlabhost"}),
         ]
