@@ -2,7 +2,7 @@
 # Test-host lab: NetBIOS peers (Samba nmbd) in network namespaces on a private bridge.
 #
 #   lab.sh up     [--id N] [--hosts K] [--stopped S] [--silent Z] [--loss P] [--owner PID]
-#                 [--timeout SEC] [--aliases A] [--master-browser]
+#                 [--timeout SEC] [--aliases A] [--master-browser] [--multihomed]
 #   lab.sh down   [--id N]
 #   lab.sh status [--id N]
 #   lab.sh check  [--id N]
@@ -18,6 +18,9 @@
 # --aliases A gives every running host A more names (nmbd's "netbios aliases"): HOST01A1,
 # HOST01A2, ... --master-browser makes HOST01 its subnet's local master browser (it then
 # holds __MSBROWSE__ and LABGROUP<1D>); up waits until it has won the election.
+# --multihomed gives HOST01 two more addresses on its interface, .111 and .112: nmbd serves
+# .11 and .111 (a NAME QUERY for HOST01 answers with both) and binds no socket of its own
+# to .112, whose requests reach its wildcard socket and are answered from .11.
 # --loss P: once every host is up, each running host drops P % of the UDP/137 datagrams it
 # receives and, independently, P % of those it sends (nftables, numgen random).
 # The table of hosts is written to /tmp/norvex-lab-<N>/hosts, one line each, tab-separated:
@@ -58,6 +61,7 @@ owner=
 timeout_s=
 aliases=0
 master=0
+multihomed=0
 while [[ $# -gt 0 ]]; do
   case $1 in
     --id) id=${2:?}; shift 2 ;;
@@ -69,6 +73,7 @@ while [[ $# -gt 0 ]]; do
     --timeout) timeout_s=${2:?}; shift 2 ;;
     --aliases) aliases=${2:?}; shift 2 ;;
     --master-browser) master=1; shift ;;
+    --multihomed) multihomed=1; shift ;;
     *) usage ;;
   esac
 done
@@ -85,6 +90,7 @@ aliases=$((10#$aliases)) loss=$((10#$loss))
 ((loss <= 100)) || die "loss must be 0..100 (percent)"
 total=$((hosts + stopped + silent))
 ((total <= 244)) || die "at most 244 hosts fit in one lab"
+((multihomed == 0 || (hosts >= 1 && total <= 99))) || die "--multihomed needs HOST01 and at most 99 hosts (.111 and .112 are its)"
 # Bring-up costs about 65 ms of CPU per nmbd; leave room for a loaded machine.
 timeout_s=${timeout_s:-$((20 + hosts / 2))}
 
@@ -206,9 +212,15 @@ write_host_conf() { # index folder
     echo "[global]"
     echo "  netbios name = $(host_name "$i")"
     echo "  workgroup = LABGROUP"
-    echo "  interfaces = $(host_addr "$i")/24"
+    if ((multihomed && i == 1)); then
+      echo "  interfaces = $(host_addr "$i")/24 $net.111/24"
+    else
+      echo "  interfaces = $(host_addr "$i")/24"
+    fi
     echo "  server role = standalone server"
     write_local_settings "$d"
+    # Its wildcard socket is what answers for .112; it stays inside the namespace.
+    if ((multihomed && i == 1)); then echo "  bind interfaces only = no"; fi
     # Later lines win over the local settings above.
     if ((aliases)); then echo "  netbios aliases = $(host_aliases "$i")"; fi
     if ((master && i == 1)); then
@@ -234,6 +246,10 @@ addr add $(host_addr "$i")/24 brd + dev eth0
 link set eth0 up
 link set lo up
 EOF
+  if ((multihomed && i == 1)); then
+    ip -n "$ns" addr add "$net.111/24" dev eth0
+    ip -n "$ns" addr add "$net.112/24" dev eth0
+  fi
 }
 
 # The device the kernel sends ADDRESS out of, from this namespace.
@@ -332,6 +348,7 @@ cmd_up() {
 
   local addresses=()
   for ((i = 1; i <= total; i++)); do addresses+=("$(host_addr "$i")"); done
+  if ((multihomed)); then addresses+=("$net.111" "$net.112"); fi
   check_routes ${addresses[@]+"${addresses[@]}"}
 
   # Ready when every nmbd answers a node status request with its name.

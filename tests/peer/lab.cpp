@@ -151,6 +151,9 @@ QString Lab::up(const Options& options) {
                               QString::number(options.aliases),
                               QStringLiteral("--owner"),
                               QString::number(::getpid())};
+        if (options.multihomed) {
+            arguments << QStringLiteral("--multihomed");
+        }
         if (options.masterBrowser) {
             // The election takes nmbd some seconds beyond its start.
             arguments << QStringLiteral("--master-browser") << QStringLiteral("--timeout")

@@ -43,6 +43,8 @@ public:
         int silent = 0;
         int aliases = 0;             // more names for every running host
         bool masterBrowser = false;  // HOST01 the subnet's local master browser
+        // HOST01 also has .111 (served by nmbd) and .112 (answered from HOST01's .11).
+        bool multihomed = false;
     };
 
     // Why peer tests cannot run here, or "" when they can.

@@ -1,0 +1,237 @@
+// The norvex-cli executable against labs of real Samba nmbd hosts: every address of a
+// multihomed host and its answers from another address, lines for hosts files, discovery
+// by a broadcast sent from inside a lab host's namespace, and what --diff reports when a
+// host stops and another is renamed between two scans.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "peer/lab.h"
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// The executable, or any command that runs it, bounded in time.
+CliRun runCommand(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+CliRun runCli(const QStringList& arguments) {
+    return runCommand(QStringLiteral(NORVEX_CLI_PATH), arguments);
+}
+
+QString output(const QString& program, const QStringList& arguments) {
+    return runCommand(program, arguments).out;
+}
+
+// Nothing is sent to an address unless the route to it leaves by the lab's bridge.
+bool routedToLab(const peer::Lab& lab, const QString& address) {
+    return output(QStringLiteral("ip"), {QStringLiteral("route"), QStringLiteral("get"), address})
+        .contains(QStringLiteral(" dev %1 ").arg(lab.bridge()));
+}
+
+std::map<QString, QJsonObject> byAddress(const QString& jsonLines) {
+    std::map<QString, QJsonObject> hosts;
+    for (const QString& line : jsonLines.split(u'\n', Qt::SkipEmptyParts)) {
+        const QJsonObject host = QJsonDocument::fromJson(line.toUtf8()).object();
+        hosts[host[u"address"].toString()] = host;
+    }
+    return hosts;
+}
+
+QStringList sorted(const QJsonArray& array) {
+    QStringList list;
+    for (const QJsonValue& value : array) {
+        list << value.toString();
+    }
+    list.sort();
+    return list;
+}
+
+class LabTest : public ::testing::Test {
+protected:
+    void bringUp(const peer::Lab::Options& options) {
+        if (const QString reason = peer::Lab::unavailableReason(); !reason.isEmpty()) {
+            GTEST_SKIP() << reason.toStdString();
+        }
+        const QString error = lab_.up(options);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        const QString first = lab_.hosts().front().address;
+        net_ = first.left(first.lastIndexOf(u'.') + 1);
+    }
+    QString at(int lastOctet) const { return net_ + QString::number(lastOctet); }
+
+    peer::Lab lab_;
+    QString net_;  // "198.18.N."
+};
+
+// HOST01 has .11 and .111 as nmbd's interfaces and .112 beside them, which its wildcard
+// socket answers from .11.
+class MultihomedPeerTest : public LabTest {
+protected:
+    void SetUp() override {
+        bringUp({.hosts = 2, .aliases = 1, .multihomed = true});
+        if (IsSkipped()) {
+            return;
+        }
+        for (const int octet : {11, 12, 13, 111, 112}) {
+            ASSERT_TRUE(routedToLab(lab_, at(octet))) << at(octet).toStdString();
+        }
+    }
+};
+
+TEST_F(MultihomedPeerTest, EveryRegisteredAddressAndAnswersFromAnotherAddress) {
+    const CliRun run = runCli({"-q", "--json", "--addresses", at(11), at(111), at(112), at(12)});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const auto hosts = byAddress(run.out);
+    ASSERT_EQ(hosts.size(), 4u) << run.out.toStdString();
+    const QStringList both{at(11), at(111)};
+    for (const int octet : {11, 111, 112}) {
+        const QJsonObject& host = hosts.at(at(octet));
+        SCOPED_TRACE(at(octet).toStdString());
+        EXPECT_EQ(host[u"outcome"].toString(), QStringLiteral("answered"));
+        EXPECT_EQ(host[u"computer_name"].toString(), QStringLiteral("HOST01"));
+        EXPECT_EQ(host[u"aliases"].toArray(), QJsonArray{QStringLiteral("HOST01A1")});
+        EXPECT_EQ(sorted(host[u"addresses"].toArray()), both);
+    }
+    EXPECT_TRUE(hosts.at(at(11))[u"answered_from"].isNull());
+    EXPECT_TRUE(hosts.at(at(111))[u"answered_from"].isNull());
+    EXPECT_EQ(hosts.at(at(112))[u"answered_from"].toString(), at(11));
+    EXPECT_EQ(hosts.at(at(12))[u"addresses"].toArray(), QJsonArray{at(12)});
+
+    const QString table = runCli({"-q", "--addresses", at(112)}).out;
+    EXPECT_TRUE(table.startsWith(at(112) + QStringLiteral("  answered\n  Answered from ") + at(11) +
+                                 QStringLiteral(", another address of this host\n")))
+        << table.toStdString();
+    EXPECT_TRUE(table.contains(QStringLiteral("  Addresses: ")));
+}
+
+TEST_F(MultihomedPeerTest, HostsAndLmhostsLinesWithAliases) {
+    EXPECT_EQ(runCli({"-q", "--hosts", at(11), at(12), at(13)}).out,
+              at(11) + QStringLiteral("\tHOST01\tHOST01A1\n") + at(12) +
+                  QStringLiteral("\tHOST02\tHOST02A1\n"));
+    EXPECT_EQ(runCli({"-q", "--lmhosts", at(11)}).out, at(11) + QStringLiteral("\tHOST01\t#PRE\n") +
+                                                           at(11) +
+                                                           QStringLiteral("\tHOST01A1\t#PRE\n"));
+}
+
+class DiscoveryPeerTest : public LabTest {
+protected:
+    void SetUp() override { bringUp({.hosts = 3}); }
+};
+
+// From inside HOST02's namespace, whose only way out is the lab's bridge: every host
+// answers the broadcast (nmbd twice), each is scanned once.
+TEST_F(DiscoveryPeerTest, BroadcastFromALabNamespaceFindsEveryHostOnce) {
+    const QString ns = QStringLiteral("nvx%1h2").arg(lab_.id());
+    const QString broadcast = at(255);
+    const QString route = output(
+        QStringLiteral("ip"),
+        {QStringLiteral("-n"), ns, QStringLiteral("route"), QStringLiteral("get"), broadcast});
+    ASSERT_TRUE(route.startsWith(QStringLiteral("broadcast %1 dev eth0 ").arg(broadcast)))
+        << route.toStdString();
+    const CliRun run = runCommand(QStringLiteral("ip"),
+                                  {"netns", "exec", ns, QStringLiteral(NORVEX_CLI_PATH), "-q", "-t",
+                                   "1500", "--json", "--dump", "--discover", broadcast});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+    const auto hosts = byAddress(run.out);
+    EXPECT_EQ(lines.size(), 3) << run.out.toStdString();
+    ASSERT_EQ(hosts.size(), 3u);
+    for (const peer::LabHost& host : lab_.hosts()) {
+        ASSERT_TRUE(hosts.contains(host.address)) << host.address.toStdString();
+        EXPECT_EQ(hosts.at(host.address)[u"computer_name"].toString(), host.name);
+    }
+    // Each host's answers to the broadcast, as --dump shows them: nmbd sends more than one.
+    EXPECT_GE(run.err.count(QStringLiteral("# %1:137, ").arg(at(11))), 3) << run.err.toStdString();
+}
+
+TEST_F(DiscoveryPeerTest, DiffReportsAStoppedHostAndARenamedOne) {
+    for (const peer::LabHost& host : lab_.hosts()) {
+        ASSERT_TRUE(routedToLab(lab_, host.address));
+    }
+    const QStringList targets{at(11), at(12), at(13)};
+    const CliRun first = runCli(QStringList{"-q", "--json"} + targets);
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    QTemporaryDir work;
+    const QString previous = work.filePath(QStringLiteral("last.jsonl"));
+    QFile file(previous);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(first.out.toUtf8());
+    file.close();
+
+    const CliRun same = runCli(QStringList{"-q", "--diff", previous} + targets);
+    EXPECT_EQ(same.exitCode, 0) << same.out.toStdString() << same.err.toStdString();
+    EXPECT_TRUE(same.out.isEmpty());
+
+    // HOST03 stops; HOST02 comes back as RENAMED02. Both nmbd were started for this lab.
+    const QString labDir = QStringLiteral("/tmp/norvex-lab-%1").arg(lab_.id());
+    for (const int index : {2, 3}) {
+        QFile pidFile(QStringLiteral("%1/h%2/nmbd.pid").arg(labDir).arg(index));
+        ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+        const pid_t pid = pidFile.readAll().trimmed().toInt();
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    }
+    QFile conf(QStringLiteral("%1/h2/smb.conf").arg(labDir));
+    ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+    QString renamed = QString::fromUtf8(conf.readAll());
+    renamed.replace(QStringLiteral("netbios name = HOST02"),
+                    QStringLiteral("netbios name = RENAMED02"));
+    const QString renamedConf = QStringLiteral("%1/h2/renamed.conf").arg(labDir);
+    QFile out(renamedConf);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(renamed.toUtf8());
+    out.close();
+    QThread::msleep(300);  // the killed nmbd's sockets are gone
+    ASSERT_TRUE(QProcess::startDetached(
+        QStringLiteral("ip"), {"netns", "exec", QStringLiteral("nvx%1h2").arg(lab_.id()), "nmbd",
+                               "--foreground", "-s", renamedConf}));
+    // Until the renamed host answers (the lab's teardown ends this nmbd with the others).
+    bool answering = false;
+    for (int attempt = 0; attempt < 40 && !answering; ++attempt) {
+        answering = runCli({"-q", "--summary", "-t", "250", at(12)}).out.contains(u"RENAMED02");
+    }
+    ASSERT_TRUE(answering);
+
+    const CliRun text = runCli(QStringList{"-q", "--diff", previous} + targets);
+    EXPECT_EQ(text.exitCode, 1) << text.err.toStdString();
+    const QStringList lines = text.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.back(), QStringLiteral("2 hosts: 0 new, 1 gone, 1 changed"));
+    EXPECT_TRUE(text.out.contains(QStringLiteral("computer name HOST02 -> RENAMED02")))
+        << text.out.toStdString();
+    EXPECT_TRUE(text.out.contains(QStringLiteral("gone     %1").arg(at(13).leftJustified(16))))
+        << text.out.toStdString();
+    EXPECT_FALSE(text.out.contains(at(11))) << "HOST01 did not change";
+
+    const CliRun json = runCli(QStringList{"-q", "--json", "--diff", previous} + targets);
+    EXPECT_EQ(json.exitCode, 1);
+    const auto changes = byAddress(json.out);
+    ASSERT_EQ(changes.size(), 2u) << json.out.toStdString();
+    EXPECT_EQ(changes.at(at(12))[u"change"].toString(), QStringLiteral("changed"));
+    EXPECT_EQ(changes.at(at(12))[u"after"][u"computer_name"].toString(),
+              QStringLiteral("RENAMED02"));
+    EXPECT_EQ(changes.at(at(13))[u"change"].toString(), QStringLiteral("gone"));
+    EXPECT_EQ(changes.at(at(13))[u"after"][u"outcome"].toString(), QStringLiteral("refused"));
+}
+
+}  // namespace
