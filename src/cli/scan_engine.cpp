@@ -300,6 +300,11 @@ void ScanEngine::takeReply(const IncomingDatagram& datagram, TimePoint now) {
 // id, when it is a well-formed answer and no other host has the same id.
 bool ScanEngine::takeFromOtherAddress(const IncomingDatagram& datagram, std::uint16_t id,
                                       TimePoint now) {
+    // Only a response is worth the search through the hosts under way.
+    if (datagram.size < static_cast<std::size_t>(nbns::kHeaderSize) ||
+        (((datagram.buffer[2] << 8) | datagram.buffer[3]) & nbns::kResponseBit) == 0) {
+        return false;
+    }
     Slot* asked = nullptr;
     for (Slot& slot : slots_) {
         if (!slot.decided && slot.result.requests > 0 && slot.result.transactionId == id &&

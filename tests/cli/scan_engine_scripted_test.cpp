@@ -8,10 +8,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "cli/retry_schedule.h"
 #include "cli/scan_engine.h"
 #include "scripted_network.h"
+#include "scripted_responders.h"
 
 namespace {
 
@@ -392,5 +394,68 @@ TEST(ScanEngineScripted, RateSpacesEveryRequestEvenly) {
               (std::vector<long>{0, 20000, 40000, 60000, 500000, 520000, 540000, 560000}));
     EXPECT_EQ(s.counters.sent, 8u);
 }
+
+}  // namespace
+
+namespace {
+
+// Answers from an address that is no target, with the transaction id of a request sent to
+// a target: a well-formed answer is that target's, from another of its addresses; what is
+// not a well-formed answer stays foreign and the target keeps waiting.
+struct OtherAddressCase {
+    const char* label;
+    std::function<cli_test::Bytes(std::uint16_t id)> reply;
+    bool taken;
+};
+
+class AnswerFromAnotherAddress : public ::testing::TestWithParam<OtherAddressCase> {};
+
+TEST_P(AnswerFromAnotherAddress, TakenOnlyWhenWellFormed) {
+    const OtherAddressCase& c = GetParam();
+    ScriptedNetwork net;
+    net.onSent = [&c](ScriptedNetwork& n, const ScriptedNetwork::Sent& sent) {
+        if (sent.address == host(7)) {
+            const auto id = static_cast<std::uint16_t>((sent.bytes[0] << 8) | sent.bytes[1]);
+            n.datagramAt(sent.at + 1ms, host(99), 137, c.reply(id));
+        }
+    };
+    const Scan s = scan(net, {host(7), host(8)}, {.timeoutMs = 100, .retries = 0});
+    EXPECT_EQ(key(s.results[0].outcome), c.taken ? "answered" : "no_reply");
+    EXPECT_EQ(s.results[0].answeredFrom, c.taken ? host(99) : 0u);
+    EXPECT_EQ(s.counters.foreign, c.taken ? 0u : 1u);
+    EXPECT_EQ(key(s.results[1].outcome), "no_reply");
+    EXPECT_EQ(s.results[1].answeredFrom, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnswerFromAnotherAddress,
+    ::testing::Values(
+        OtherAddressCase{"WellFormedAnswer",
+                         [](std::uint16_t id) { return cli_test::hostAnswer(7, id); }, true},
+        OtherAddressCase{"NegativeResponse",
+                         [](std::uint16_t id) {
+                             return cli_test::answer({.transactionId = id, .word = 0x8403}, {}, {});
+                         },
+                         false},
+        OtherAddressCase{"RequestNotResponse",
+                         [](std::uint16_t id) {
+                             cli_test::Bytes bytes = cli_test::hostAnswer(7, id);
+                             bytes[2] = 0x00;
+                             return bytes;
+                         },
+                         false},
+        OtherAddressCase{"ShortHeader",
+                         [](std::uint16_t id) {
+                             cli_test::Bytes bytes = cli_test::hostAnswer(7, id);
+                             bytes.resize(8);
+                             return bytes;
+                         },
+                         false},
+        OtherAddressCase{"OtherTransactionId",
+                         [](std::uint16_t id) {
+                             return cli_test::hostAnswer(7, static_cast<std::uint16_t>(id + 1));
+                         },
+                         false}),
+    [](const auto& row) { return std::string(row.param.label); });
 
 }  // namespace
