@@ -132,6 +132,7 @@ void frmNorvex::createControls() {
     twips::place(Frame1, 150, 180, 3255, 675);
     txtAddress = new QLineEdit(Frame1);
     twips::place(txtAddress, 150, 240, 1935, 285);
+    txtAddress->installEventFilter(this);
     auto* send = new QPushButton(kSend, Frame1);
     send->setToolTip(kSendTip);
     twips::place(send, 2190, 210, 915, 345);
@@ -407,6 +408,16 @@ bool frmNorvex::eventFilter(QObject* watched, QEvent* event) {
     // The list can be read and scrolled but never keeps the keyboard focus.
     if (watched == lstStatus && event->type() == QEvent::FocusIn) {
         txtAddress->setFocus();
+    }
+    // Alt with a letter is a command, never text: an access key whose button is disabled (Alt+S
+    // and Alt+D while a query waits) or that names no control reaches the target box
+    // unclaimed, and must not change the target behind the user's back.
+    if (watched == txtAddress && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers().testFlag(Qt::AltModifier) && !key->text().isEmpty() &&
+            key->text().at(0).isPrint()) {
+            return true;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -30,6 +30,7 @@
 #include "info/frm_description.h"
 #include "platform/help_viewer.h"
 #include "query/loopback_responder.h"
+#include "query/qstring_printer.h"
 #include "shell/bas_norvex.h"
 #include "sockets/socket_calls.h"
 #include "support/node_status_answer.h"
@@ -324,6 +325,60 @@ TEST_F(FrmNorvexTest, WhileWaitingOnlyTheMenuAndExitWork) {
     EXPECT_EQ(winsock.calls.closesocket, 1);
     EXPECT_EQ(silent.requests().size(), 1u);
     EXPECT_EQ(window->descriptionWindow(), nullptr);
+}
+
+// Alt with a letter never types into the target box: during a wait the access keys of the
+// disabled buttons find no button, and the key must not reach the box as text. The keys come
+// through the window system's queue, as a keyboard's do.
+TEST_F(FrmNorvexTest, AccessKeysDuringAWaitLeaveTheTargetAlone) {
+    LoopbackResponder silent({});
+    start({silent.port(), 1000});
+    auto* address = control<QLineEdit>("txtAddress");
+    address->setText(text("127.0.0.1"));
+    QString duringWait;
+    QTimer::singleShot(100, [&] {
+        EXPECT_FALSE(control<QAbstractButton>("cmdButton0")->isEnabled());
+        EXPECT_EQ(focused(), address);
+        for (const Qt::Key key : {Qt::Key_S, Qt::Key_D, Qt::Key_Q}) {
+            QTest::keyClick(window->windowHandle(), key, Qt::AltModifier);
+        }
+        QTest::qWait(200);
+        duringWait = address->text();
+    });
+    control<QAbstractButton>("cmdButton0")->click();
+    EXPECT_EQ(duringWait, text("127.0.0.1"));
+    EXPECT_EQ(window->panelText(2), text("レスポンスがありません！"));
+    EXPECT_EQ(address->text(), text("127.0.0.1"));
+    EXPECT_EQ(silent.requests().size(), 1u);
+    EXPECT_EQ(window->descriptionWindow(), nullptr);
+
+    // Idle, a letter without Alt still types.
+    QTest::keyClick(window->windowHandle(), Qt::Key_Z);
+    EXPECT_EQ(address->text(), text("127.0.0.1z"));
+}
+
+// A new answer opens at its first row, even after the previous one was scrolled down.
+TEST_F(FrmNorvexTest, ANewAnswerOpensAtTheTop) {
+    std::vector<test_support::AnswerEntry> many;
+    for (int i = 0; i < 255; ++i) {
+        many.push_back({QByteArray("HOST") + QByteArray::number(i), 0x20, 0x0400});
+    }
+    LoopbackResponder responder({test_support::nodeStatusAnswer(many)});
+    start({responder.port(), 5000});
+    control<QLineEdit>("txtAddress")->setText(text("127.0.0.1"));
+    auto* list = control<QTreeWidget>("lstStatus");
+    control<QAbstractButton>("cmdButton0")->click();
+    ASSERT_EQ(list->topLevelItemCount(), 255);
+    list->scrollToBottom();
+    QApplication::processEvents();
+    ASSERT_GT(list->verticalScrollBar()->value(), 0);
+
+    control<QAbstractButton>("cmdButton0")->click();
+    ASSERT_EQ(list->topLevelItemCount(), 255);
+    QApplication::processEvents();
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+    const QRect first = list->visualItemRect(list->topLevelItem(0));
+    EXPECT_TRUE(list->viewport()->rect().contains(first)) << "the first row is out of view";
 }
 
 // A query started with the mouse leaves the focus on "送信(&S)"; disabling it must not hand
