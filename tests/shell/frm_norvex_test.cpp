@@ -25,6 +25,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cmath>
 
 #include "info/frm_about.h"
 #include "info/frm_description.h"
@@ -40,7 +41,6 @@
 #include "support/recording_program_end.h"
 #include "support/winsock_double.h"
 #include "ui_common/twips.h"
-#include "ui_common/window_placement.h"
 
 namespace {
 
@@ -116,15 +116,15 @@ TEST_F(FrmNorvexTest, StartUpShowsTheIdleWindow) {
     }
     EXPECT_EQ(list->editTriggers(), QAbstractItemView::NoEditTriggers);
 
-    // Centred horizontally, the vertical centre at 42.5 % of the screen height, for the
-    // outer size known when the window loads (before it is shown, it has no frame yet).
+    // Centred horizontally, the vertical centre at 42.5 % of the screen height, by the outer
+    // size: the offscreen platform gives the window its frame once it is shown.
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QSize outer = window->size();
-    const placement::Point expected = placement::upperCentre(
-        twips::fromPixels(screen.width()), twips::fromPixels(screen.height()),
-        twips::fromPixels(outer.width()), twips::fromPixels(outer.height()));
-    EXPECT_EQ(window->frameGeometry().topLeft(),
-              QPoint(twips::toPixels(expected.left), twips::toPixels(expected.top)));
+    const QRect outer = window->frameGeometry();
+    ASSERT_NE(outer.size(), window->size()) << "the window has a frame";
+    EXPECT_LE(std::abs(outer.left() - (screen.width() / 2.0 - outer.width() / 2.0)), 0.5)
+        << outer.left();
+    EXPECT_LE(std::abs(outer.top() - (screen.height() * 0.425 - outer.height() / 2.0)), 0.5)
+        << outer.top();
 
     // The program queries port 137 and waits ten seconds.
     EXPECT_EQ(window->controller().settings().port, 137);
