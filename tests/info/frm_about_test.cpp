@@ -90,16 +90,16 @@ TEST_F(AboutBox, ControlsAndWindowKind) {
 }
 
 TEST_F(AboutBox, PlacedInTheUpperCentreOfTheScreen) {
-    // The offscreen screen is 800 x 600 pixels and frames windows with 2 pixels all round:
+    // The offscreen screen is 800 x 800 pixels and frames windows with 2 pixels all round:
     // the box's outer size is 414 x 197, so its frame goes to 400 - 207 = 193 and
-    // 600 x 0.425 - 98.5 = 156.5, rounded to 157.
-    ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 800, 600));
+    // 800 x 0.425 - 98.5 = 241.5, rounded to 242.
+    ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 800, 800));
     ASSERT_EQ(main_.frameGeometry().size() - main_.size(), QSize(4, 4));
     frmAbout box(&main_);
-    EXPECT_EQ(box.pos(), QPoint(193, 157));
+    EXPECT_EQ(box.pos(), QPoint(193, 242));
     box.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-    EXPECT_EQ(box.frameGeometry(), QRect(193, 157, 414, 197));
+    EXPECT_EQ(box.frameGeometry(), QRect(193, 242, 414, 197));
 }
 
 struct KeyCase {

@@ -117,7 +117,7 @@ void PrintTo(const CentreCase& row, std::ostream* out) {
 // In twips. 1280 x 1024 pixels with a 372 x 396 outer window: (454, 237.2) in pixels.
 const CentreCase kCentreCases[] = {
     {"OuterSizeOnA1280x1024Screen", 19200, 15360, 5580, 5940, 6810, 3558},
-    {"TheAboutBoxOnA800x600Screen", 12000, 9000, 6210, 2955, 2895, 2347.5},
+    {"TheAboutBoxOnA800x800Screen", 12000, 12000, 6210, 2955, 2895, 3622.5},
     {"FractionsAreKept", 12000, 9000, 5461, 5221, 3269.5, 1214.5},
     {"WiderThanTheScreenIsNotClamped", 9600, 7200, 12000, 9000, -1200, -1440},
     {"AnEmptyScreen", 0, 0, 300, 200, -150, -100},
