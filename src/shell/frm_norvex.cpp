@@ -248,8 +248,10 @@ void frmNorvex::createMenu() {
     QMenu* mnuFile = menuBar()->addMenu(kFileMenu);
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
     for (int index = 0; index < static_cast<int>(kFileItems.size()); ++index) {
-        QAction* item = mnuFile->addAction(kFileItems[static_cast<std::size_t>(index)]);
-        item->setSeparator(kFileItems[static_cast<std::size_t>(index)] == QLatin1String("-"));
+        const QString& caption = kFileItems[static_cast<std::size_t>(index)];
+        // "-" is the caption that makes an item a separator line; the line has no text.
+        QAction* item =
+            caption == QLatin1String("-") ? mnuFile->addSeparator() : mnuFile->addAction(caption);
         item->setObjectName(QStringLiteral("mnuFileItem%1").arg(index));
         connect(item, &QAction::triggered, this, [this, index] { mnuFileItem_Click(index); });
         mnuFileItem[static_cast<std::size_t>(index)] = item;
