@@ -23,6 +23,7 @@
 #include "platform/program_end.h"
 #include "shell/name_list.h"
 #include "shell/port_data_box.h"
+#include "shell/status_message_panel.h"
 #include "sockets/app_error.h"
 #include "sockets/application.h"
 #include "sockets/host_addresses.h"
@@ -177,7 +178,8 @@ void frmNorvex::createControls() {
     StatusBar1->setSizeGripEnabled(false);
     twips::place(StatusBar1, 0, 4905, 5460, 315);
     for (std::size_t i = 0; i < panels_.size(); ++i) {
-        panels_[i] = new QLabel(StatusBar1);
+        panels_[i] =
+            i == 1 ? message_ = new StatusMessagePanel(StatusBar1) : new QLabel(StatusBar1);
         panels_[i]->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i + 1));
     }
     panels_[0]->setMinimumWidth(twips::toPixels(kPanel1MinWidth));
@@ -481,7 +483,7 @@ void frmNorvex::stopQueryTimer() {
     tmrInterval->stop();
 }
 void frmNorvex::setStatusMessage(const QString& text) {
-    panels_[1]->setText(text);
+    message_->setMessage(text);
 }
 void frmNorvex::clearNames() {
     lstStatus->clearRows();

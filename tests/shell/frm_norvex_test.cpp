@@ -35,6 +35,7 @@
 #include "query/loopback_responder.h"
 #include "query/qstring_printer.h"
 #include "shell/bas_norvex.h"
+#include "shell/status_message_panel.h"
 #include "sockets/socket_calls.h"
 #include "support/node_status_answer.h"
 #include "support/recording_help_viewer.h"
@@ -357,6 +358,35 @@ TEST_F(FrmNorvexTest, AccessKeysDuringAWaitLeaveTheTargetAlone) {
     // Idle, a letter without Alt still types.
     QTest::keyClick(window->windowHandle(), Qt::Key_Z);
     EXPECT_EQ(address->text(), text("127.0.0.1z"));
+}
+
+// A message wider than panel 2 shows elided on its one line, inside the panel and clear of
+// the date panel, with the whole message as the panel's tooltip; a short one shows whole.
+TEST_F(FrmNorvexTest, LongMessagesShowElidedWithTheWholeTextAsTooltip) {
+    LoopbackResponder oversized({QByteArray(65507, 'x')});
+    start({oversized.port(), 5000});
+    control<QLineEdit>("txtAddress")->setText(text("127.0.0.1"));
+    control<QAbstractButton>("cmdButton0")->click();
+    const QString message = text("データがバッファより大きいので切りつめられました。");
+    ASSERT_EQ(window->panelText(2), message);
+
+    auto* panel = control<StatusMessagePanel>("StatusBar1Panel2");
+    auto* date = control<QLabel>("StatusBar1Panel3");
+    QApplication::processEvents();
+    EXPECT_LT(panel->geometry().right(), date->geometry().left());
+    const QString shown = panel->shownText();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(message.startsWith(shown.chopped(1))) << shown.toStdString();
+    EXPECT_GT(shown.size(), 3) << "the panel shows more than the ellipsis";
+    EXPECT_LE(QFontMetrics(panel->font()).horizontalAdvance(shown), panel->contentsRect().width());
+    EXPECT_EQ(panel->toolTip(), message);
+    QAccessibleInterface* readable = QAccessible::queryAccessibleInterface(panel);
+    ASSERT_NE(readable, nullptr);
+    EXPECT_EQ(readable->text(QAccessible::Name), message);
+
+    window->controller().CloseQuerySocket();
+    EXPECT_EQ(panel->shownText(), text("ソケットのクローズが完了しました！"));
+    EXPECT_EQ(panel->toolTip(), QString());
 }
 
 // A new answer opens at its first row, even after the previous one was scrolled down.
