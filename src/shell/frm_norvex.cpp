@@ -168,11 +168,18 @@ void frmNorvex::createControls() {
     twips::place(txtIPAddress, 1380, 570, 3555, 285);
     txtMACAddress = resultBox(Frame2);
     twips::place(txtMACAddress, 1380, 870, 3555, 285);
+    // Each result box is named by the label beside it, for a screen reader; without a buddy
+    // it would take the caption of the frame around it, "実行結果", like the list does.
+    Label1->setBuddy(txtComputerName);
+    Label3->setBuddy(txtIPAddress);
+    Label2->setBuddy(txtMACAddress);
     lstStatus = new NameList(Frame2);
     twips::place(lstStatus, 210, 1200, 4755, 2325);
     // Readable and scrollable with the mouse, but out of the Tab chain.
     lstStatus->setFocusPolicy(Qt::ClickFocus);
     lstStatus->installEventFilter(this);
+    // A list takes no name from the frame around it, as the other controls do.
+    lstStatus->setAccessibleName(kFrame2);
 
     StatusBar1 = new QStatusBar(client);
     StatusBar1->setSizeGripEnabled(false);

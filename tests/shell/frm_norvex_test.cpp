@@ -389,6 +389,69 @@ TEST_F(FrmNorvexTest, LongMessagesShowElidedWithTheWholeTextAsTooltip) {
     EXPECT_EQ(panel->toolTip(), QString());
 }
 
+// What a screen reader gets: every control's role and name (the result boxes named by
+// their labels, the target box by its frame), the buttons' tooltips as their descriptions,
+// and the list's rows and cells as a table.
+TEST_F(FrmNorvexTest, ScreenReadersGetNamedControlsAndTheTable) {
+    LoopbackResponder responder(
+        {test_support::nodeStatusAnswer({{"HOST", 0x00, 0x0400}, {"LABGROUP", 0x1E, 0x8400}},
+                                        {0x00, 0x0C, 0x29, 0x0A, 0x1B, 0x2C})});
+    start({responder.port(), 5000});
+    control<QLineEdit>("txtAddress")->setText(text("127.0.0.1"));
+    control<QAbstractButton>("cmdButton0")->click();
+
+    struct Named {
+        const char* control;
+        QAccessible::Role role;
+        const char* name;
+        const char* description;
+    };
+    const Named controls[] = {
+        {"txtAddress", QAccessible::EditableText, "コンピュータ名 or IPアドレス", ""},
+        {"cmdButton0", QAccessible::Button, "送信(S)", "NetBIOS情報を取得する"},
+        {"cmdButton2", QAccessible::Button, "解説(D)", "実行結果の解説を表示する"},
+        {"cmdButton1", QAccessible::Button, "終了(X)", "アプリケーションを終了する"},
+        {"txtComputerName", QAccessible::EditableText, "コンピュータ名", ""},
+        {"txtIPAddress", QAccessible::EditableText, "IPアドレス", ""},
+        {"txtMACAddress", QAccessible::EditableText, "MACアドレス", ""},
+        {"lstStatus", QAccessible::Tree, "実行結果", ""},
+        {"StatusBar1Panel1", QAccessible::StaticText, "testhost", ""},
+    };
+    for (const Named& expected : controls) {
+        SCOPED_TRACE(expected.control);
+        QAccessibleInterface* readable =
+            QAccessible::queryAccessibleInterface(control<QWidget>(expected.control));
+        ASSERT_NE(readable, nullptr);
+        EXPECT_EQ(readable->role(), expected.role);
+        EXPECT_EQ(readable->text(QAccessible::Name), text(expected.name));
+        EXPECT_EQ(readable->text(QAccessible::Description), text(expected.description));
+    }
+    QAccessibleInterface* result =
+        QAccessible::queryAccessibleInterface(control<QWidget>("txtMACAddress"));
+    EXPECT_EQ(result->text(QAccessible::Value), text("000C290A1B2C"));
+    EXPECT_TRUE(result->state().readOnly);
+
+    QAccessibleInterface* list =
+        QAccessible::queryAccessibleInterface(control<QWidget>("lstStatus"));
+    QAccessibleTableInterface* table = list->tableInterface();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rowCount(), 2);
+    ASSERT_EQ(table->columnCount(), 4);
+    const char* cells[2][4] = {{"HOST           ", "<00>", "UNIQUE", "Registered"},
+                               {"LABGROUP       ", "<1E>", "GROUP", "Registered"}};
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            QAccessibleInterface* cell = table->cellAt(row, column);
+            ASSERT_NE(cell, nullptr) << row << "," << column;
+            EXPECT_EQ(cell->text(QAccessible::Name), text(cells[row][column]));
+        }
+    }
+    const char* headers[] = {"Name", "    ", "Type", "Status"};
+    for (int column = 0; column < 4; ++column) {
+        EXPECT_EQ(table->columnDescription(column), text(headers[column]));
+    }
+}
+
 // A new answer opens at its first row, even after the previous one was scrolled down.
 TEST_F(FrmNorvexTest, ANewAnswerOpensAtTheTop) {
     std::vector<test_support::AnswerEntry> many;
