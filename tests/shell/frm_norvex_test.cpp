@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QSysInfo>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -136,6 +137,30 @@ TEST_F(FrmNorvexTest, StartUpShowsTheIdleWindow) {
     EXPECT_EQ(timer->interval(), 10000);
     EXPECT_EQ(timer->timerType(), Qt::PreciseTimer);
     EXPECT_FALSE(timer->isActive());
+}
+
+// When the local host name cannot be had, each of the two reads of it reports that in a
+// box; the target is still preset, since the lookup of the empty name is the local host's.
+TEST_F(FrmNorvexTest, FailedHostNameShowsTwoBoxesAndStillPresetsTheTarget) {
+    winsock.localHostName.reset();
+    winsock.gethostnameFails = platform::WSAENETDOWN;
+    start();
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    for (const auto& box : boxes.boxes) {
+        EXPECT_EQ(box.text, text("Erreur sur gethostname"));
+    }
+    // The system's host name, looked up by name.
+    const QByteArray local = QSysInfo::machineHostName().toLocal8Bit();
+    const platform::HOSTENT* host = winsock.gethostbyname(local.constData());
+    ASSERT_NE(host, nullptr) << local.constData() << " does not resolve on this machine";
+    const auto* address = reinterpret_cast<const unsigned char*>(host->h_addr_list[0]);
+    const QString dotted = QStringLiteral("%1.%2.%3.%4")
+                               .arg(address[0])
+                               .arg(address[1])
+                               .arg(address[2])
+                               .arg(address[3]);
+    EXPECT_EQ(control<QLineEdit>("txtAddress")->text(), dotted);
+    EXPECT_EQ(window->panelText(1), QString());
 }
 
 TEST_F(FrmNorvexTest, ControlsSitWhereTheLayoutPutsThem) {
