@@ -418,7 +418,7 @@ TEST_F(FrmNorvexTest, WhileWaitingOnlyTheMenuAndExitWork) {
 // through the window system's queue, as a keyboard's do.
 TEST_F(FrmNorvexTest, AccessKeysDuringAWaitLeaveTheTargetAlone) {
     LoopbackResponder silent({});
-    start({silent.port(), 1000});
+    start({silent.port(), 60000});
     auto* address = control<QLineEdit>("txtAddress");
     address->setText(text("127.0.0.1"));
     QString duringWait;
@@ -430,6 +430,7 @@ TEST_F(FrmNorvexTest, AccessKeysDuringAWaitLeaveTheTargetAlone) {
         }
         QTest::qWait(200);
         duringWait = address->text();
+        window->controller().Timer();  // the wait ends as after ten seconds
     });
     control<QAbstractButton>("cmdButton0")->click();
     EXPECT_EQ(duringWait, text("127.0.0.1"));
@@ -630,13 +631,15 @@ TEST_F(FrmNorvexTest, FileMenuAsBuilt) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->descriptionWindow() != nullptr; }));
 
     bool aboutOpened = false;
-    QTimer::singleShot(300, [&] {
-        QWidget* about = QApplication::activeModalWidget();
-        aboutOpened = qobject_cast<frmAbout*>(about) != nullptr;
-        if (about != nullptr) {
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* about = qobject_cast<frmAbout*>(QApplication::activeModalWidget())) {
+            aboutOpened = true;
+            closer.stop();
             QTest::keyClick(about, Qt::Key_Escape);
         }
     });
+    closer.start(50);
     choose(Qt::Key_A);
     EXPECT_TRUE(QTest::qWaitFor([&] { return aboutOpened; }));
     EXPECT_FALSE(programEnd.ended());
