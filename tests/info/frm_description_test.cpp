@@ -21,7 +21,7 @@ namespace {
 
 using platform::PointerShape;
 
-// The offscreen screen is 800 x 600 pixels at 96 dpi: 15 twips a pixel.
+// The offscreen screen is 800 x 800 pixels at 96 dpi: 15 twips a pixel.
 class DescriptionWindow : public ::testing::Test {
 protected:
     void SetUp() override {
