@@ -1,0 +1,39 @@
+"""Runs norvex in the fresh network namespace this process was started in (unshare --net),
+beside scripted hosts on that namespace's own loopback: the program sends to port 137 of
+the typed address, and nothing it sends can leave the namespace.
+
+    netns_norvex.py PIDFILE NORVEX [ARGS...]
+Writes norvex's pid to PIDFILE, forwards SIGTERM to it and exits with its status.
+"""
+
+import os
+import signal
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from scripted_hosts import ScriptedHosts  # noqa: E402
+
+ANSWERING = "127.0.0.2"
+SILENT = "127.0.0.3"
+
+
+def main():
+    pid_file, command = sys.argv[1], sys.argv[2:]
+    if os.readlink("/proc/self/ns/net") == os.readlink("/proc/%d/ns/net" % os.getppid()):
+        sys.exit("netns_norvex: not in a network namespace of its own")
+    ip = next(p for p in ("/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip", "/bin/ip") if os.path.exists(p))
+    subprocess.run([ip, "link", "set", "lo", "up"], check=True)
+    hosts = ScriptedHosts({ANSWERING: "answer", SILENT: "silent"})
+    child = subprocess.Popen(command)
+    signal.signal(signal.SIGTERM, lambda *_: child.terminate())
+    with open(pid_file + ".tmp", "w") as f:
+        f.write(str(child.pid))
+    os.rename(pid_file + ".tmp", pid_file)
+    status = child.wait()
+    hosts.close()
+    sys.exit(status if status >= 0 else 128 - status)
+
+
+if __name__ == "__main__":
+    main()
