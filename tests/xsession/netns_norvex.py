@@ -11,6 +11,8 @@ import signal
 import subprocess
 import sys
 
+sys.dont_write_bytecode = True
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from scripted_hosts import ScriptedHosts  # noqa: E402
 

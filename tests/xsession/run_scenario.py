@@ -16,6 +16,9 @@ import subprocess
 import sys
 import traceback
 
+# The tier runs from the source tree; it leaves no compiled files there.
+sys.dont_write_bytecode = True
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SKIP = 77
 LIMIT_S = 150

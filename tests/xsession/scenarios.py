@@ -105,7 +105,7 @@ def cells_readable(s, main, expected_rows):
                 faults.append("%r at %r is not inside the list at %r"
                               % (cell.name, (x, y, w, h), (tx, ty, tw, th)))
     s.run(["xdotool", "mousemove", "--sync", "0", "0"])
-    faults += underscores_drawn(s, rows)
+    faults += cut_at_row_edges(s, rows, inside)
     for column in reversed(range(len(rows[0]))):
         header = at.column_headers(tree)[column]
         hx, hy, hw, hh = header.extents
@@ -126,22 +126,20 @@ def cells_readable(s, main, expected_rows):
         raise AssertionError("cells not fully readable: " + "; ".join(faults))
 
 
-def underscores_drawn(s, rows):
-    """The underscores of a name such as "..__MSBROWSE__." lie below the letters'
-    baseline; a row too low for the font clips them away."""
+def cut_at_row_edges(s, rows, inside):
+    """A text drawn in full stays off its cell's top and bottom pixel rows (the row is
+    the font's height plus margins); ink on them is a glyph cut by a row too low for the
+    font, such as the underscores of "..__MSBROWSE__." or the descender of "g"."""
     faults = []
     for row in rows:
-        name = row[0].name
-        if "__" not in name:
-            continue
-        ink = s.picture(row[0].extents).ink()
-        xs = [x for x, _ in ink]
-        left, span = min(xs), max(xs) - min(xs)
-        letters = [y for x, y in ink if left + 0.4 * span <= x <= left + 0.6 * span]
-        baseline = max(letters)
-        below = [(x, y) for x, y in ink if y > baseline and x < left + 0.3 * span]
-        if not below:
-            faults.append("the underscores of %r are not drawn" % name)
+        for cell in row:
+            if id(cell) not in inside:
+                continue
+            x, y, w, h = cell.extents
+            touched = {ink_y for _, ink_y in s.picture((x, y, w, h)).ink()} & {0, h - 1}
+            if touched:
+                faults.append("%r is cut at its row's %s edge" % (
+                    cell.name, " and ".join(("top" if t == 0 else "bottom") for t in sorted(touched))))
     return faults
 
 
