@@ -173,12 +173,19 @@ def keys_during_wait(s, args):
     window, app, main = start_main(s)
     query(s, window, main, SILENT)
     wait_started(main)
+    target = main.target.acc.queryText()
     for keys in (["alt+s"], ["alt+d"], ["alt+s", "alt+d", "alt+s"]):
-        s.key(*keys)
-        time.sleep(0.3)
+        # Home after the keys: once the caret is at 0, the keys before it have been handled.
+        s.key(*keys, "Home")
+        wait_for("the keys to be handled", lambda: target.caretOffset == 0)
         if main.target.text != SILENT:
             raise AssertionError("after %s during the wait the target reads %r"
                                  % ("+".join(keys), main.target.text))
+        s.key("End")
+        wait_for("the caret at the end", lambda: target.caretOffset == len(SILENT))
+    if main.send.enabled:
+        raise AssertionError("the wait ended before the keys were handled; the machine is "
+                             "too slow for this scenario")
     if any(w.name == "Norvex - 解説" for w in app.children()):
         raise AssertionError("Alt+D during the wait opened the reference window")
     wait_for("the timeout's message", lambda: "レスポンスがありません！" in main.panels(), 30)
