@@ -11,8 +11,8 @@
 #include "info/window_frame.h"
 #include "platform/pointer.h"
 #include "query/name_reference.h"
-#include "shell/twips.h"
-#include "shell/window_placement.h"
+#include "ui_common/twips.h"
+#include "ui_common/window_placement.h"
 #include "sockets/app_error.h"
 #include "sockets/application.h"
 

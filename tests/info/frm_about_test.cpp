@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <ostream>
 
-#include "shell/window_placement.h"
+#include "ui_common/window_placement.h"
 #include "sockets/application.h"
 #include "support/fixed_memory_status.h"
 #include "support/recording_message_boxes.h"

@@ -12,7 +12,7 @@
 
 #include "info/description_window_slot.h"
 #include "query/name_reference.h"
-#include "shell/twips.h"
+#include "ui_common/twips.h"
 #include "support/recording_message_boxes.h"
 #include "support/recording_pointer.h"
 

@@ -1,4 +1,4 @@
-#include "shell/window_placement.h"
+#include "ui_common/window_placement.h"
 
 #include <gtest/gtest.h>
 
