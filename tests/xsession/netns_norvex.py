@@ -2,8 +2,13 @@
 beside scripted hosts on that namespace's own loopback: the program sends to port 137 of
 the typed address, and nothing it sends can leave the namespace.
 
-    netns_norvex.py PIDFILE NORVEX [ARGS...]
+    netns_norvex.py [--as-user UID:GID] PIDFILE NORVEX [ARGS...]
 Writes norvex's pid to PIDFILE, forwards SIGTERM to it and exits with its status.
+
+Without root the namespace comes with a user namespace whose root is the caller
+(unshare --map-root-user). --as-user then runs norvex under the caller's own uid in a
+nested user namespace: the bus daemons authenticate a client by the uid it claims, which
+must be the one the kernel reports for its socket.
 """
 
 import os
@@ -21,9 +26,17 @@ SILENT = "127.0.0.3"
 
 
 def main():
-    pid_file, command = sys.argv[1], sys.argv[2:]
-    if os.readlink("/proc/self/ns/net") == os.readlink("/proc/%d/ns/net" % os.getppid()):
-        sys.exit("netns_norvex: not in a network namespace of its own")
+    args = sys.argv[1:]
+    prefix = []
+    if args[0] == "--as-user":
+        uid, gid = args[1].split(":")
+        prefix = ["unshare", "--user", "--map-user=" + uid, "--map-group=" + gid]
+        args = args[2:]
+    pid_file, command = args[0], prefix + args[1:]
+    with open("/proc/self/net/dev") as dev:
+        interfaces = [line.split(":")[0].strip() for line in dev.readlines()[2:]]
+    if interfaces != ["lo"]:
+        sys.exit("netns_norvex: not in an empty network namespace (interfaces %r)" % interfaces)
     ip = next(p for p in ("/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip", "/bin/ip") if os.path.exists(p))
     subprocess.run([ip, "link", "set", "lo", "up"], check=True)
     hosts = ScriptedHosts({ANSWERING: "answer", SILENT: "silent"})

@@ -138,11 +138,14 @@ class Session:
                        QT_ACCESSIBILITY="1")
         if in_namespace:
             pid_file = os.path.join(self.tmp, "norvex.pid")
-            unshare = ["unshare", "--net"] if os.geteuid() == 0 else \
-                ["unshare", "--user", "--map-root-user", "--net"]
+            launcher = [sys.executable, os.path.join(HERE, "netns_norvex.py")]
+            if os.geteuid() == 0:
+                launcher = ["unshare", "--net"] + launcher
+            else:
+                launcher = ["unshare", "--user", "--map-root-user", "--net"] + launcher + [
+                    "--as-user", "%d:%d" % (os.geteuid(), os.getegid())]
             self.app_process = self._start(
-                unshare + [sys.executable, os.path.join(HERE, "netns_norvex.py"), pid_file,
-                           self.norvex], env=env,
+                launcher + [pid_file, self.norvex], env=env,
                 stderr=open(os.path.join(self.tmp, "norvex.log"), "w"))
 
             def read_pid():
