@@ -92,6 +92,8 @@ def inside(args):
     def terminated(*_):
         raise SystemExit(1)
     signal.signal(signal.SIGTERM, terminated)
+    if args.scenario not in scenarios.SCENARIOS:
+        sys.exit("unknown scenario " + args.scenario)
     session = Session(os.path.abspath(args.norvex), args.lang)
     try:
         session.start()
@@ -110,7 +112,4 @@ def inside(args):
 
 if __name__ == "__main__":
     parsed = arguments()
-    if parsed.scenario not in ("placement", "tab_order", "scripted_answer", "keys_during_wait",
-                               "reference_window", "about_box", "exit_during_wait", "lab_query"):
-        sys.exit("unknown scenario " + parsed.scenario)
     (inside if parsed.inside else outside)(parsed)

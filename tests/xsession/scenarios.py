@@ -260,6 +260,29 @@ def exit_during_wait(s, args):
     print("ended %.2f s after the click" % took)
 
 
+def accessible_names(s, args):
+    """A screen reader names each box by the label beside it, and the File menu holds
+    the four items and a separator line with no text."""
+    window, _, main = start_main(s)
+    faults = []
+    if main.target.name != "コンピュータ名 or IPアドレス":
+        faults.append("the target box is named %r" % main.target.name)
+    names = [b.name for b in main.result_boxes()]
+    if names != ["コンピュータ名", "IPアドレス", "MACアドレス"]:
+        faults.append("the result boxes are named %r" % names)
+    s.activate(window)
+    s.key("alt+f")
+    menu = wait_for("the File menu", lambda: [
+        n for n in main.window.walk() if n.role == "popup menu" and n.showing])[0]
+    items = [(n.role, n.name) for n in menu.children()]
+    s.key("Escape")
+    if items != [("menu item", "終了(X)"), ("separator", ""), ("menu item", "解説(D)..."),
+                 ("menu item", "ヘルプ(H)..."), ("menu item", "バージョン情報(A)...")]:
+        faults.append("the File menu reads %r" % items)
+    if faults:
+        raise AssertionError("; ".join(faults))
+
+
 def lab_query(s, args):
     """A query typed into the window against a real Samba nmbd host: the list reads what
     nmblookup -A reads from the same host, and every cell is fully readable."""
@@ -337,4 +360,5 @@ class Lab:
 
 
 SCENARIOS = {f.__name__: f for f in (placement, tab_order, scripted_answer, keys_during_wait,
-                                     reference_window, about_box, exit_during_wait, lab_query)}
+                                     reference_window, about_box, exit_during_wait,
+                                     accessible_names, lab_query)}
