@@ -1,7 +1,8 @@
 """The scenarios of the X session tier. Each gets a started Session with norvex not yet
 launched, drives the real binary with real key and mouse events, and reads the result
 from the X server (frames), the framebuffer (pixels) and AT-SPI (what a screen reader
-gets). Expected figures are worked out here from the rules, with literal numbers."""
+gets). Expected figures are worked out here from the rules, with literal numbers: the
+screen is 1280 × 1024 (session.py starts Xvfb so)."""
 
 import os
 import subprocess
@@ -9,8 +10,7 @@ import time
 
 import accessible_tree as at
 import scripted_hosts
-from screen import read_xwd
-from session import SCREEN_HEIGHT, SCREEN_WIDTH, Skip, wait_for
+from session import Skip, wait_for
 
 ANSWERING = "127.0.0.2"
 SILENT = "127.0.0.3"
@@ -105,6 +105,7 @@ def cells_readable(s, main, expected_rows):
                 faults.append("%r at %r is not inside the list at %r"
                               % (cell.name, (x, y, w, h), (tx, ty, tw, th)))
     s.run(["xdotool", "mousemove", "--sync", "0", "0"])
+    s.settled_picture(tree.extents)
     faults += cut_at_row_edges(s, rows, inside)
     for column in reversed(range(len(rows[0]))):
         header = at.column_headers(tree)[column]
