@@ -37,7 +37,8 @@ def main():
         interfaces = [line.split(":")[0].strip() for line in dev.readlines()[2:]]
     if interfaces != ["lo"]:
         sys.exit("netns_norvex: not in an empty network namespace (interfaces %r)" % interfaces)
-    ip = next(p for p in ("/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip", "/bin/ip") if os.path.exists(p))
+    ip = next(p for p in ("/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip", "/bin/ip")
+              if os.path.exists(p))
     subprocess.run([ip, "link", "set", "lo", "up"], check=True)
     hosts = ScriptedHosts({ANSWERING: "answer", SILENT: "silent"})
     child = subprocess.Popen(command)

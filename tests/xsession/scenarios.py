@@ -53,8 +53,8 @@ def placement(s, args):
     x, y, width, height = settled_frame(s, window)
     client = s.geometry(window)
     if not (width > client[2] and height > client[3]):
-        raise AssertionError("the frame %r is no larger than the client %r" % ((x, y, width, height),
-                                                                               client))
+        raise AssertionError("the frame %r is no larger than the client %r"
+                             % ((x, y, width, height), client))
     near(x, 1280 / 2 - width / 2, "the frame's left")
     near(y, 1024 * 0.85 / 2 - height / 2, "the frame's top")
 
@@ -139,8 +139,8 @@ def cut_at_row_edges(s, rows, inside):
             x, y, w, h = cell.extents
             touched = {ink_y for _, ink_y in s.picture((x, y, w, h)).ink()} & {0, h - 1}
             if touched:
-                faults.append("%r is cut at its row's %s edge" % (
-                    cell.name, " and ".join(("top" if t == 0 else "bottom") for t in sorted(touched))))
+                edges = " and ".join("top" if t == 0 else "bottom" for t in sorted(touched))
+                faults.append("%r is cut at its row's %s edge" % (cell.name, edges))
     return faults
 
 
@@ -189,7 +189,8 @@ def keys_during_wait(s, args):
                              "too slow for this scenario")
     if any(w.name == "Norvex - 解説" for w in app.children()):
         raise AssertionError("Alt+D during the wait opened the reference window")
-    wait_for("the timeout's message", lambda: "レスポンスがありません！" in main.panels(), 30)
+    wait_for("the timeout's message",
+             lambda: "レスポンスがありません！" in main.panels(), 30)
     if main.target.text != SILENT:
         raise AssertionError("after the wait the target reads %r" % main.target.text)
     if not main.send.enabled:
@@ -240,7 +241,8 @@ def about_box(s, args):
     ok = box.find_one("the OK button", lambda n: n.role == "push button" and n.name == "OK")
     wait_for("the focus on OK", lambda: ok.focused)
     s.key("Escape")
-    wait_for("Esc to close the About box", lambda: not s.windows_titled("Norvexのﾊﾞｰｼﾞｮﾝ情報"))
+    wait_for("Esc to close the About box",
+             lambda: not s.windows_titled("Norvexのﾊﾞｰｼﾞｮﾝ情報"))
     if not s.app_running():
         raise AssertionError("the program ended with the About box")
 

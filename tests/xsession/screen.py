@@ -35,7 +35,8 @@ class Picture:
                     + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
         with open(path, "wb") as f:
             f.write(b"\x89PNG\r\n\x1a\n"
-                    + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0))
+                    + chunk(b"IHDR",
+                            struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0))
                     + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
 
 
@@ -57,7 +58,8 @@ def read_xwd(path, region=None):
     start = header_size + 12 * ncolors
     rows = []
     for line_y in range(y0, y1):
-        line = data[start + line_y * bytes_per_line + 4 * x0:start + line_y * bytes_per_line + 4 * x1]
+        offset = start + line_y * bytes_per_line
+        line = data[offset + 4 * x0:offset + 4 * x1]
         row = bytearray(3 * (x1 - x0))
         row[0::3], row[1::3], row[2::3] = line[2::4], line[1::4], line[0::4]
         rows.append(row)
