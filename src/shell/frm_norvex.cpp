@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QDate>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,19 +15,19 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <stdexcept>
 
 #include "info/frm_about.h"
 #include "platform/help_viewer.h"
 #include "platform/pointer.h"
 #include "platform/program_end.h"
+#include "shell/name_list.h"
 #include "shell/port_data_box.h"
-#include "ui_common/twips.h"
-#include "ui_common/window_placement.h"
 #include "sockets/app_error.h"
 #include "sockets/application.h"
 #include "sockets/host_addresses.h"
+#include "ui_common/twips.h"
+#include "ui_common/window_placement.h"
 
 namespace {
 
@@ -133,6 +132,7 @@ void frmNorvex::createControls() {
     twips::place(Frame1, 150, 180, 3255, 675);
     txtAddress = new QLineEdit(Frame1);
     twips::place(txtAddress, 150, 240, 1935, 285);
+    txtAddress->installEventFilter(this);
     auto* send = new QPushButton(kSend, Frame1);
     send->setToolTip(kSendTip);
     twips::place(send, 2190, 210, 915, 345);
@@ -167,7 +167,7 @@ void frmNorvex::createControls() {
     twips::place(txtIPAddress, 1380, 570, 3555, 285);
     txtMACAddress = resultBox(Frame2);
     twips::place(txtMACAddress, 1380, 870, 3555, 285);
-    lstStatus = new QTreeWidget(Frame2);
+    lstStatus = new NameList(Frame2);
     twips::place(lstStatus, 210, 1200, 4755, 2325);
     // Readable and scrollable with the mouse, but out of the Tab chain.
     lstStatus->setFocusPolicy(Qt::ClickFocus);
@@ -295,23 +295,18 @@ bool frmNorvex::Load() {
 
 void frmNorvex::setUpNameList() {
     lstStatus->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lstStatus->setColumnCount(static_cast<int>(kColumns.size()));
     QStringList headers;
+    std::vector<int> widths;
+    const QFontMetrics metrics(font());
     for (const Column& column : kColumns) {
         headers << column.header;
+        widths.push_back(metrics.horizontalAdvance(column.widthText));
     }
-    lstStatus->setHeaderLabels(headers);
-    const QFontMetrics metrics(font());
-    for (int index = 0; index < static_cast<int>(kColumns.size()); ++index) {
-        const Column& column = kColumns[static_cast<std::size_t>(index)];
-        lstStatus->setColumnWidth(index, metrics.horizontalAdvance(column.widthText));
-        lstStatus->headerItem()->setTextAlignment(index, Qt::AlignLeft | Qt::AlignVCenter);
-    }
-    lstStatus->header()->setStretchLastSection(false);
     // Report view: one row per name, no tree decoration.
     lstStatus->setRootIsDecorated(false);
     lstStatus->setItemsExpandable(false);
     lstStatus->setUniformRowHeights(true);
+    lstStatus->setUpColumns(headers, std::move(widths));
 }
 
 void frmNorvex::refreshClock() {
@@ -414,6 +409,16 @@ bool frmNorvex::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lstStatus && event->type() == QEvent::FocusIn) {
         txtAddress->setFocus();
     }
+    // Alt with a letter is a command, never text: an access key whose button is disabled (Alt+S
+    // and Alt+D while a query waits) or that names no control reaches the target box
+    // unclaimed, and must not change the target behind the user's back.
+    if (watched == txtAddress && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers().testFlag(Qt::AltModifier) && !key->text().isEmpty() &&
+            key->text().at(0).isPrint()) {
+            return true;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -453,11 +458,11 @@ void frmNorvex::setStatusMessage(const QString& text) {
     panels_[1]->setText(text);
 }
 void frmNorvex::clearNames() {
-    lstStatus->clear();
+    lstStatus->clearRows();
 }
 
 void frmNorvex::addName(const basNetBios::NameRow& row) {
-    new QTreeWidgetItem(lstStatus, QStringList{row.name, row.suffix, row.type, row.state});
+    lstStatus->addRow({row.name, row.suffix, row.type, row.state});
 }
 
 void frmNorvex::setComputerName(const QString& text) {

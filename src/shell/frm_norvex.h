@@ -15,7 +15,7 @@ class QLabel;
 class QLineEdit;
 class QStatusBar;
 class QTimer;
-class QTreeWidget;
+class NameList;
 class PortDataBox;
 
 // The main window: owns the controls and forwards their events; the query and the
@@ -83,7 +83,7 @@ private:
     QLineEdit* txtComputerName = nullptr;
     QLineEdit* txtIPAddress = nullptr;
     QLineEdit* txtMACAddress = nullptr;
-    QTreeWidget* lstStatus = nullptr;
+    NameList* lstStatus = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     std::array<QLabel*, 4> panels_{};
     QTimer* tmrInterval = nullptr;

@@ -7,32 +7,40 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "info/frm_about.h"
 #include "info/frm_description.h"
 #include "platform/help_viewer.h"
 #include "query/loopback_responder.h"
+#include "query/qstring_printer.h"
 #include "shell/bas_norvex.h"
-#include "ui_common/twips.h"
-#include "ui_common/window_placement.h"
 #include "sockets/socket_calls.h"
+#include "support/node_status_answer.h"
 #include "support/recording_help_viewer.h"
 #include "support/recording_message_boxes.h"
 #include "support/recording_pointer.h"
 #include "support/recording_program_end.h"
 #include "support/winsock_double.h"
+#include "ui_common/twips.h"
+#include "ui_common/window_placement.h"
 
 namespace {
 
@@ -319,6 +327,60 @@ TEST_F(FrmNorvexTest, WhileWaitingOnlyTheMenuAndExitWork) {
     EXPECT_EQ(window->descriptionWindow(), nullptr);
 }
 
+// Alt with a letter never types into the target box: during a wait the access keys of the
+// disabled buttons find no button, and the key must not reach the box as text. The keys come
+// through the window system's queue, as a keyboard's do.
+TEST_F(FrmNorvexTest, AccessKeysDuringAWaitLeaveTheTargetAlone) {
+    LoopbackResponder silent({});
+    start({silent.port(), 1000});
+    auto* address = control<QLineEdit>("txtAddress");
+    address->setText(text("127.0.0.1"));
+    QString duringWait;
+    QTimer::singleShot(100, [&] {
+        EXPECT_FALSE(control<QAbstractButton>("cmdButton0")->isEnabled());
+        EXPECT_EQ(focused(), address);
+        for (const Qt::Key key : {Qt::Key_S, Qt::Key_D, Qt::Key_Q}) {
+            QTest::keyClick(window->windowHandle(), key, Qt::AltModifier);
+        }
+        QTest::qWait(200);
+        duringWait = address->text();
+    });
+    control<QAbstractButton>("cmdButton0")->click();
+    EXPECT_EQ(duringWait, text("127.0.0.1"));
+    EXPECT_EQ(window->panelText(2), text("レスポンスがありません！"));
+    EXPECT_EQ(address->text(), text("127.0.0.1"));
+    EXPECT_EQ(silent.requests().size(), 1u);
+    EXPECT_EQ(window->descriptionWindow(), nullptr);
+
+    // Idle, a letter without Alt still types.
+    QTest::keyClick(window->windowHandle(), Qt::Key_Z);
+    EXPECT_EQ(address->text(), text("127.0.0.1z"));
+}
+
+// A new answer opens at its first row, even after the previous one was scrolled down.
+TEST_F(FrmNorvexTest, ANewAnswerOpensAtTheTop) {
+    std::vector<test_support::AnswerEntry> many;
+    for (int i = 0; i < 255; ++i) {
+        many.push_back({QByteArray("HOST") + QByteArray::number(i), 0x20, 0x0400});
+    }
+    LoopbackResponder responder({test_support::nodeStatusAnswer(many)});
+    start({responder.port(), 5000});
+    control<QLineEdit>("txtAddress")->setText(text("127.0.0.1"));
+    auto* list = control<QTreeWidget>("lstStatus");
+    control<QAbstractButton>("cmdButton0")->click();
+    ASSERT_EQ(list->topLevelItemCount(), 255);
+    list->scrollToBottom();
+    QApplication::processEvents();
+    ASSERT_GT(list->verticalScrollBar()->value(), 0);
+
+    control<QAbstractButton>("cmdButton0")->click();
+    ASSERT_EQ(list->topLevelItemCount(), 255);
+    QApplication::processEvents();
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+    const QRect first = list->visualItemRect(list->topLevelItem(0));
+    EXPECT_TRUE(list->viewport()->rect().contains(first)) << "the first row is out of view";
+}
+
 // A query started with the mouse leaves the focus on "送信(&S)"; disabling it must not hand
 // the focus to "終了(&X)", where Enter or Space would end the program.
 TEST_F(FrmNorvexTest, KeysDuringAQueryStartedWithTheMouseDoNotEndTheProgram) {
@@ -377,6 +439,168 @@ TEST_F(FrmNorvexTest, FileMenuItemsByIndex) {
     window->mnuFileItem_Click(0);
     EXPECT_TRUE(programEnd.ended());
 }
+
+// The widest rows an answer can bring: 15-character names in capitals, in code page 932
+// (seven double-byte characters and one single-byte one, fifteen half-width katakana),
+// names drawn with underscores, both types and every state. Fillers bring the suffixes
+// from `firstFiller` on that no other row has, up to 255 rows.
+std::vector<test_support::AnswerEntry> widestEntries(int firstFiller) {
+    using test_support::cp932;
+    std::vector<test_support::AnswerEntry> entries = {
+        {"FIFTEENCHARSNAM", 0x00, 0x0400},
+        {cp932(text("日本語名前表示A")), 0x20, 0x8600},
+        {cp932(text("ﾆﾎﾝｺﾞﾃｽﾄﾒｲｼｮｳﾃ")), 0x1D, 0x0800},
+        {"\x01\x02__MSBROWSE__\x02", 0x01, 0x8400},
+        {"_______________", 0x03, 0x0200},
+        {"WORKGROUP", 0x1E, 0x9000},
+        {"IS~FIFTEENCHARS", 0xDD, 0x0000},
+        {"INet~Services", 0x1C, 0x8400},
+        {"QUIETHOST", 0xBB, 0x6000},
+    };
+    std::vector<bool> used(256);
+    for (const auto& entry : entries) {
+        used[entry.suffix] = true;
+    }
+    for (int suffix = firstFiller; suffix < 256 && entries.size() < 255; ++suffix) {
+        if (!used[static_cast<std::size_t>(suffix)]) {
+            entries.push_back({"FILLER", static_cast<std::uint8_t>(suffix), 0x0400});
+        }
+    }
+    return entries;
+}
+
+// Every cell of the list shows whole: the toolkit's own size for the cell and the text's
+// width in the list's font with the cell margins both fit the column, and the column lies
+// inside the visible part of the list, with nothing to scroll sideways to.
+void expectEveryCellWhole(QTreeWidget* list) {
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0) << "the list scrolls sideways";
+    const int viewportWidth = list->viewport()->width();
+    const QFontMetrics metrics(list->font());
+    const int margins =
+        2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    for (int column = 0; column < list->columnCount(); ++column) {
+        SCOPED_TRACE(column);
+        const QHeaderView* header = list->header();
+        EXPECT_LE(header->sectionSizeHint(column), header->sectionSize(column));
+        EXPECT_GE(header->sectionViewportPosition(column), 0);
+        EXPECT_LE(header->sectionViewportPosition(column) + header->sectionSize(column),
+                  viewportWidth);
+    }
+    QStringList cut;
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        for (int column = 0; column < list->columnCount(); ++column) {
+            const QModelIndex index = list->model()->index(row, column);
+            const QRect cell = list->visualRect(index);
+            const QString shown = list->topLevelItem(row)->text(column);
+            // Trailing spaces are not drawn, so they need no room.
+            QString drawn = shown;
+            while (drawn.endsWith(u' ')) {
+                drawn.chop(1);
+            }
+            if (list->sizeHintForIndex(index).width() > cell.width() ||
+                metrics.horizontalAdvance(drawn) + margins > cell.width() || cell.left() < 0 ||
+                cell.right() > viewportWidth - 1) {
+                cut << QStringLiteral("'%1' (%2 px from %3 in %4 px)")
+                           .arg(shown)
+                           .arg(metrics.horizontalAdvance(drawn) + margins)
+                           .arg(cell.left())
+                           .arg(cell.width());
+            }
+        }
+    }
+    EXPECT_TRUE(cut.isEmpty()) << cut.size()
+                               << " cells cut: " << cut.join(u", ").left(600).toStdString();
+}
+
+// Pixel rows of a text's glyphs: drawn alone with room all round, and as the list shows it.
+std::vector<int> inkRows(const QImage& image) {
+    std::vector<int> rows;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                rows.push_back(y);
+            }
+        }
+    }
+    return rows;
+}
+std::size_t freeInk(const QFont& font, const QString& text) {
+    const QFontMetrics metrics(font);
+    QImage image(metrics.horizontalAdvance(text) + 20, metrics.height() * 4, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(10, metrics.height() * 2, text);
+    painter.end();
+    return inkRows(image).size();
+}
+
+struct FontCase {
+    const char* name;
+    const char* family;  // null: the system's default font
+};
+
+void PrintTo(const FontCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class NameListInFont : public FrmNorvexTest, public ::testing::WithParamInterface<FontCase> {
+protected:
+    void SetUp() override {
+        if (GetParam().family != nullptr) {
+            QFont font = QApplication::font();
+            font.setFamilies({QString::fromUtf8(GetParam().family)});
+            QApplication::setFont(font);
+            // The window's font must really be that one, not a fallback.
+            ASSERT_NE(QFontInfo(font).family(), QFontInfo(saved_).family())
+                << GetParam().family << " is not installed (scripts/setup.sh --test)";
+        }
+    }
+    void TearDown() override { QApplication::setFont(saved_); }
+
+    const QFont saved_ = QApplication::font();
+};
+
+TEST_P(NameListInFont, EveryCellOfTheWidestAnswersShowsWhole) {
+    // Two answers between them list all 256 suffixes.
+    const std::vector<std::vector<test_support::AnswerEntry>> answers = {widestEntries(0),
+                                                                         widestEntries(0x80)};
+    LoopbackResponder responder(
+        {test_support::nodeStatusAnswer(answers[0]), test_support::nodeStatusAnswer(answers[1])},
+        LoopbackResponder::Replies::InTurn);
+    start({responder.port(), 5000});
+    auto* list = control<QTreeWidget>("lstStatus");
+    // At start-up the headers show whole without sideways scrolling.
+    expectEveryCellWhole(list);
+
+    control<QLineEdit>("txtAddress")->setText(text("127.0.0.1"));
+    for (const auto& answer : answers) {
+        control<QAbstractButton>("cmdButton0")->click();
+        ASSERT_EQ(list->topLevelItemCount(), static_cast<int>(answer.size()))
+            << window->panelText(2).toStdString();
+        QApplication::processEvents();
+        expectEveryCellWhole(list);
+    }
+
+    // Underscores lie on or below the font's last pixel row: the row draws all of them and
+    // keeps a pixel row free below them.
+    list->scrollToTop();
+    ASSERT_EQ(list->topLevelItem(4)->text(0), text("_______________"));
+    const QRect cell = list->visualRect(list->model()->index(4, 0));
+    const std::vector<int> drawn = inkRows(list->viewport()->grab(cell).toImage());
+    const std::size_t whole = freeInk(list->font(), text("_______________"));
+    ASSERT_GT(whole, 0u);
+    EXPECT_GE(drawn.size() * 10, whole * 9) << "underscores cut off by the row";
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_LT(*std::max_element(drawn.begin(), drawn.end()), cell.height() - 1)
+        << "underscores on the row's last pixel row";
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, NameListInFont,
+                         ::testing::Values(FontCase{"DefaultFont", nullptr},
+                                           FontCase{"JapaneseFont", "MotoyaLCedar"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(HelpFilePathTest, OneSeparatorBeforeTheFileName) {
     EXPECT_EQ(basNorvex::HelpFilePath(QStringLiteral("/")), QStringLiteral("/Norvex.hlp"));
