@@ -23,6 +23,7 @@ from scripted_hosts import ScriptedHosts  # noqa: E402
 
 ANSWERING = "127.0.0.2"
 SILENT = "127.0.0.3"
+WIDEST = "127.0.0.4"
 
 
 def main():
@@ -40,7 +41,7 @@ def main():
     ip = next(p for p in ("/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip", "/bin/ip")
               if os.path.exists(p))
     subprocess.run([ip, "link", "set", "lo", "up"], check=True)
-    hosts = ScriptedHosts({ANSWERING: "answer", SILENT: "silent"})
+    hosts = ScriptedHosts({ANSWERING: "answer", SILENT: "silent", WIDEST: "widest"})
     child = subprocess.Popen(command)
     signal.signal(signal.SIGTERM, lambda *_: child.terminate())
     with open(pid_file + ".tmp", "w") as f:

@@ -14,6 +14,7 @@ from session import Skip, wait_for
 
 ANSWERING = "127.0.0.2"
 SILENT = "127.0.0.3"
+WIDEST = "127.0.0.4"
 # The query's wait is 10 s; a step that must happen "at once" gets far less.
 AT_ONCE_S = 5
 
@@ -149,7 +150,7 @@ def scripted_answer(s, args):
     the list reads as the datagram says and every cell is fully readable."""
     window, _, main = start_main(s)
     query(s, window, main, ANSWERING)
-    expected = scripted_hosts.expected_rows()
+    expected = scripted_hosts.expected_rows(scripted_hosts.ANSWER_NAMES)
     wait_for("the answer's rows", lambda: len(rows_as_read(main.list)) == len(expected))
     boxes = [b.text for b in main.result_boxes()]
     if boxes != ["FIFTEENCHARSNAM", ANSWERING, "001B2CADBEEF"]:
@@ -161,6 +162,16 @@ def scripted_answer(s, args):
         os.makedirs(args.shots, exist_ok=True)
         s.picture(frame).save_png(os.path.join(
             args.shots, "main-window-%s.png" % args.lang.split(".")[0].replace("_", "-")))
+    cells_readable(s, main, expected)
+
+
+def widest_names(s, args):
+    """The widest texts a host can send, 15 W and a CP932 name of full-width W, with the
+    widest suffix, type and state, are readable in full too."""
+    window, _, main = start_main(s)
+    query(s, window, main, WIDEST)
+    expected = scripted_hosts.expected_rows(scripted_hosts.WIDEST_NAMES)
+    wait_for("the answer's rows", lambda: len(rows_as_read(main.list)) == len(expected))
     cells_readable(s, main, expected)
 
 
@@ -364,4 +375,4 @@ class Lab:
 
 SCENARIOS = {f.__name__: f for f in (placement, tab_order, scripted_answer, keys_during_wait,
                                      reference_window, about_box, exit_during_wait,
-                                     accessible_names, lab_query)}
+                                     accessible_names, widest_names, lab_query)}

@@ -1,10 +1,11 @@
 """Scripted NetBIOS hosts on loopback port 137, for the X session tests.
 
-Each host is an address with a behaviour: "answer" replies to every datagram with a
-node status response built here from a table of names, "silent" reads and never
-replies (a query then waits for its timeout). The table holds what a user must be able
-to read: 15-byte names, CP932 double-byte and half-width katakana names, the widest
-suffix, type and state texts.
+Each host is an address with a behaviour: "answer" and "widest" reply to every datagram
+with a node status response built here from a table of names, "silent" reads and never
+replies (a query then waits for its timeout). The tables hold what a user must be able
+to read: 15-byte names, CP932 double-byte and half-width katakana names, a name with
+underscores, every state text; and the widest name, suffix, type and state texts that a
+host can send, Latin and CP932.
 """
 
 import select
@@ -19,8 +20,12 @@ ANSWER_NAMES = [
     ("営業部サーバー1".encode("cp932"), 0x20, 0x0600),
     ("ﾈｯﾄﾊﾞｲｵｽﾃｽﾄｻｰﾊﾞ".encode("cp932"), 0x1D, 0x1000),
     (b"\x01\x02__MSBROWSE__\x02", 0x01, 0x8400),
-    (b"WWWWWWWWWWWWWWW", 0x1E, 0x8800),
+    (b"MMMMMMMMMMMMMMM", 0x1E, 0x8800),
     (b"WORKGROUP      ", 0x00, 0x8400),
+]
+WIDEST_NAMES = [
+    (b"WWWWWWWWWWWWWWW", 0xDD, 0x0600),
+    ("ＷＷＷＷＷＷＷW".encode("cp932"), 0xDD, 0x0600),
 ]
 ANSWER_MAC = bytes([0x00, 0x1B, 0x2C, 0xAD, 0xBE, 0xEF])
 
@@ -56,9 +61,8 @@ def state_text(flags):
     return text
 
 
-def expected_rows():
-    return [[shown_name(n), "<%02X>" % s, type_text(f), state_text(f)]
-            for n, s, f in ANSWER_NAMES]
+def expected_rows(names):
+    return [[shown_name(n), "<%02X>" % s, type_text(f), state_text(f)] for n, s, f in names]
 
 
 class ScriptedHosts:
@@ -83,8 +87,10 @@ class ScriptedHosts:
             for fd in ready:
                 sock, behaviour = by_fd[fd]
                 data, peer = sock.recvfrom(2048)
-                if behaviour == "answer" and len(data) >= 2 and peer[0].startswith("127."):
-                    sock.sendto(node_status_response(struct.unpack(">H", data[:2])[0]), peer)
+                names = {"answer": ANSWER_NAMES, "widest": WIDEST_NAMES}.get(behaviour)
+                if names and len(data) >= 2 and peer[0].startswith("127."):
+                    transaction_id = struct.unpack(">H", data[:2])[0]
+                    sock.sendto(node_status_response(transaction_id, names), peer)
 
     def close(self):
         self._stop.set()

@@ -132,7 +132,7 @@ class Session:
 
     def launch(self, in_namespace):
         """Starts norvex; in_namespace puts it in a network namespace of its own beside
-        the scripted hosts (127.0.0.2 answers, 127.0.0.3 stays silent)."""
+        the scripted hosts (127.0.0.2 and 127.0.0.4 answer, 127.0.0.3 stays silent)."""
         env = self.env(QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                        QT_ACCESSIBILITY="1")
         if in_namespace:
