@@ -14,6 +14,8 @@ import shutil
 import signal
 import subprocess
 import sys
+import threading
+import time
 import traceback
 
 # The tier runs from the source tree; it leaves no compiled files there.
@@ -33,6 +35,7 @@ def arguments():
     parser.add_argument("--lab-script")
     parser.add_argument("--shots")
     parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
+    parser.add_argument("--outer", type=int, help=argparse.SUPPRESS)
     parser.add_argument("scenario")
     return parser.parse_args()
 
@@ -65,7 +68,8 @@ def outside(args):
     if reason:
         skip(reason)
     inner = subprocess.Popen(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__),
-                              "--inside"] + sys.argv[1:], start_new_session=True)
+                              "--inside", "--outer", str(os.getpid())] + sys.argv[1:],
+                             start_new_session=True)
 
     def stop(*_):
         inner.terminate()
@@ -84,6 +88,19 @@ def outside(args):
     sys.exit(status)
 
 
+def watchdog(outer):
+    """Ends the session (through SIGTERM, so that it cleans up) when the run that started
+    it has gone, killed without a chance to stop it, or when it runs past the limit."""
+    deadline = time.monotonic() + LIMIT_S + 10
+    while time.monotonic() < deadline:
+        try:
+            os.kill(outer, 0)
+        except ProcessLookupError:
+            break
+        time.sleep(0.5)
+    os.kill(os.getpid(), signal.SIGTERM)
+
+
 def inside(args):
     sys.path.insert(0, HERE)
     from session import Session, Skip
@@ -92,6 +109,7 @@ def inside(args):
     def terminated(*_):
         raise SystemExit(1)
     signal.signal(signal.SIGTERM, terminated)
+    threading.Thread(target=watchdog, args=(args.outer,), daemon=True).start()
     if args.scenario not in scenarios.SCENARIOS:
         sys.exit("unknown scenario " + args.scenario)
     session = Session(os.path.abspath(args.norvex), args.lang)
