@@ -211,7 +211,8 @@ def keys_during_wait(s, args):
 def reference_window(s, args):
     """解説 opens the reference window directly right of the main window with the same
     top edge; when the pair is wider than the screen, the reference window's right edge
-    is at the screen's right edge and the main window moves to its left."""
+    is at the screen's right edge and the main window moves to its left. Minimizing the
+    main window hides the reference window, and restoring it leaves it hidden."""
     window, app, main = start_main(s)
     mx, my, mw, mh = settled_frame(s, window)
     x, y, w, h = main.description.extents
@@ -228,6 +229,15 @@ def reference_window(s, args):
     near(main_now[1], top, "the main window's top")
     near(rx, reference_left, "the reference window's left")
     near(main_now[0], main_left, "the main window's left")
+
+    s.run(["xdotool", "windowminimize", "--sync", str(window)])
+    wait_for("the reference window to hide with the minimized main window",
+             lambda: not s.windows_titled("Norvex - 解説"))
+    s.activate(window)
+    wait_for("the main window restored", lambda: s.windows_titled("Norvex"))
+    time.sleep(1)
+    if s.windows_titled("Norvex - 解説"):
+        raise AssertionError("restoring the main window showed the reference window again")
 
 
 def about_box(s, args):
