@@ -248,8 +248,10 @@ void frmNorvex::createMenu() {
     QMenu* mnuFile = menuBar()->addMenu(kFileMenu);
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
     for (int index = 0; index < static_cast<int>(kFileItems.size()); ++index) {
-        QAction* item = mnuFile->addAction(kFileItems[static_cast<std::size_t>(index)]);
-        item->setSeparator(kFileItems[static_cast<std::size_t>(index)] == QLatin1String("-"));
+        const QString& caption = kFileItems[static_cast<std::size_t>(index)];
+        // "-" is the caption that makes an item a separator line; the line has no text.
+        QAction* item =
+            caption == QLatin1String("-") ? mnuFile->addSeparator() : mnuFile->addAction(caption);
         item->setObjectName(QStringLiteral("mnuFileItem%1").arg(index));
         connect(item, &QAction::triggered, this, [this, index] { mnuFileItem_Click(index); });
         mnuFileItem[static_cast<std::size_t>(index)] = item;
@@ -261,16 +263,7 @@ bool frmNorvex::Load() {
         platform::setPointer(platform::PointerShape::Hourglass);
         setWindowTitle(norvex::kApplicationTitle);
 
-        const QScreen* primary = QGuiApplication::primaryScreen();
-        if (primary == nullptr) {
-            throw std::runtime_error("画面の大きさを取得できません");
-        }
-        const QRect screen = primary->geometry();
-        const QSize outer = frameGeometry().size();
-        const placement::Point place = placement::upperCentre(
-            twips::fromPixels(screen.width()), twips::fromPixels(screen.height()),
-            twips::fromPixels(outer.width()), twips::fromPixels(outer.height()));
-        move(screen.x() + twips::toPixels(place.left), screen.y() + twips::toPixels(place.top));
+        placeOnScreen();
 
         if (!controller_.StartSocketLayer()) {
             return false;
@@ -291,6 +284,39 @@ bool frmNorvex::Load() {
         basWSock::ShowAppError(QString::fromUtf8(failure.what()));
     }
     return true;
+}
+
+void frmNorvex::placeOnScreen() {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary == nullptr) {
+        throw std::runtime_error("画面の大きさを取得できません");
+    }
+    const QRect screen = primary->geometry();
+    // The outer size as far as it is known: before the window manager has framed the window
+    // it is the client size, and the window is placed again once the frame is known.
+    placedOuterSize_ = frameGeometry().size();
+    const placement::Point place = placement::upperCentre(
+        twips::fromPixels(screen.width()), twips::fromPixels(screen.height()),
+        twips::fromPixels(placedOuterSize_.width()), twips::fromPixels(placedOuterSize_.height()));
+    move(screen.x() + twips::toPixels(place.left), screen.y() + twips::toPixels(place.top));
+}
+
+bool frmNorvex::event(QEvent* event) {
+    // The window manager adds its frame when the window is first shown, and tells its size
+    // with the events that follow (the frame's first move and paint). Placed once more with
+    // that outer size, before the user can have moved it.
+    const QEvent::Type type = event->type();
+    const bool result = QMainWindow::event(event);
+    if (!placedWithFrame_ && isVisible() &&
+        (type == QEvent::Show || type == QEvent::Move || type == QEvent::UpdateRequest ||
+         type == QEvent::WindowActivate) &&
+        frameGeometry().size() != size()) {
+        placedWithFrame_ = true;
+        if (frameGeometry().size() != placedOuterSize_ && QGuiApplication::primaryScreen()) {
+            placeOnScreen();
+        }
+    }
+    return result;
 }
 
 void frmNorvex::setUpNameList() {

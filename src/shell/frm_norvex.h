@@ -54,6 +54,7 @@ public:
     void closeWindow() override;
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -62,6 +63,7 @@ protected:
 private:
     void createControls();
     void createMenu();
+    void placeOnScreen();
     void setUpNameList();
     void refreshClock();
     void Unload();
@@ -72,6 +74,8 @@ private:
     basNetBios::QueryController controller_;
     DescriptionWindowSlot frmDescription_{this};
     bool unloaded_ = false;
+    QSize placedOuterSize_;
+    bool placedWithFrame_ = false;
 
     QGroupBox* Frame1 = nullptr;
     QLineEdit* txtAddress = nullptr;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDate>
 #include <QFontInfo>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
@@ -25,6 +27,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cmath>
 
 #include "info/frm_about.h"
 #include "info/frm_description.h"
@@ -40,7 +43,6 @@
 #include "support/recording_program_end.h"
 #include "support/winsock_double.h"
 #include "ui_common/twips.h"
-#include "ui_common/window_placement.h"
 
 namespace {
 
@@ -116,15 +118,15 @@ TEST_F(FrmNorvexTest, StartUpShowsTheIdleWindow) {
     }
     EXPECT_EQ(list->editTriggers(), QAbstractItemView::NoEditTriggers);
 
-    // Centred horizontally, the vertical centre at 42.5 % of the screen height, for the
-    // outer size known when the window loads (before it is shown, it has no frame yet).
+    // Centred horizontally, the vertical centre at 42.5 % of the screen height, by the outer
+    // size: the offscreen platform gives the window its frame once it is shown.
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QSize outer = window->size();
-    const placement::Point expected = placement::upperCentre(
-        twips::fromPixels(screen.width()), twips::fromPixels(screen.height()),
-        twips::fromPixels(outer.width()), twips::fromPixels(outer.height()));
-    EXPECT_EQ(window->frameGeometry().topLeft(),
-              QPoint(twips::toPixels(expected.left), twips::toPixels(expected.top)));
+    const QRect outer = window->frameGeometry();
+    ASSERT_NE(outer.size(), window->size()) << "the window has a frame";
+    EXPECT_LE(std::abs(outer.left() - (screen.width() / 2.0 - outer.width() / 2.0)), 0.5)
+        << outer.left();
+    EXPECT_LE(std::abs(outer.top() - (screen.height() * 0.425 - outer.height() / 2.0)), 0.5)
+        << outer.top();
 
     // The program queries port 137 and waits ten seconds.
     EXPECT_EQ(window->controller().settings().port, 137);
@@ -400,6 +402,71 @@ TEST_F(FrmNorvexTest, KeysDuringAQueryStartedWithTheMouseDoNotEndTheProgram) {
     EXPECT_FALSE(programEnd.ended());
     EXPECT_EQ(window->panelText(2), text("レスポンスがありません！"));
     EXPECT_EQ(silent.requests().size(), 1u);
+}
+
+// The File menu as the user gets it: one menu, its items in order with their captions,
+// the separator a plain line, and each item reaching its command when chosen by keyboard.
+TEST_F(FrmNorvexTest, FileMenuAsBuilt) {
+    start();
+    const QList<QAction*> menus = window->menuBar()->actions();
+    ASSERT_EQ(menus.size(), 1);
+    EXPECT_EQ(menus[0]->text(), text("ファイル(&F)"));
+    QMenu* file = menus[0]->menu();
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->objectName(), text("mnuFile"));
+
+    const QList<QAction*> items = file->actions();
+    const char* captions[] = {"終了(&X)", "", "解説(&D)...", "ヘルプ(&H)...",
+                              "バージョン情報(&A)..."};
+    ASSERT_EQ(items.size(), 5);
+    for (int index = 0; index < 5; ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(items[index]->objectName(), QStringLiteral("mnuFileItem%1").arg(index));
+        EXPECT_EQ(items[index]->text(), text(captions[index]));
+        EXPECT_EQ(items[index]->isSeparator(), index == 1);
+        EXPECT_TRUE(items[index]->isEnabled());
+    }
+    // What a screen reader gets for the separator: a separator, no text.
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(file);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->childCount(), 5);
+    EXPECT_EQ(menu->child(1)->role(), QAccessible::Separator);
+    EXPECT_EQ(menu->child(1)->text(QAccessible::Name), QString());
+    EXPECT_EQ(menu->child(2)->text(QAccessible::Name), text("解説(D)..."));
+
+    // The separator does nothing, even when triggered.
+    items[1]->trigger();
+    EXPECT_EQ(window->descriptionWindow(), nullptr);
+    EXPECT_TRUE(help.calls.empty());
+
+    const auto choose = [&](Qt::Key key) {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QTest::keyClick(window->windowHandle(), Qt::Key_F, Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+        QTest::keyClick(QApplication::activePopupWidget(), key);
+    };
+    choose(Qt::Key_H);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return help.calls.size() == 1; }));
+    EXPECT_EQ(help.calls.at(0).command, platform::HELP_CONTENTS);
+
+    choose(Qt::Key_D);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->descriptionWindow() != nullptr; }));
+
+    bool aboutOpened = false;
+    QTimer::singleShot(300, [&] {
+        QWidget* about = QApplication::activeModalWidget();
+        aboutOpened = qobject_cast<frmAbout*>(about) != nullptr;
+        if (about != nullptr) {
+            QTest::keyClick(about, Qt::Key_Escape);
+        }
+    });
+    choose(Qt::Key_A);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return aboutOpened; }));
+    EXPECT_FALSE(programEnd.ended());
+
+    choose(Qt::Key_X);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return programEnd.ended(); }));
 }
 
 TEST_F(FrmNorvexTest, FileMenuItemsByIndex) {
