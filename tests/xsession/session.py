@@ -10,6 +10,7 @@ import os
 import re
 import select
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -20,7 +21,6 @@ from screen import read_xwd
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCREEN_WIDTH = 1280
 SCREEN_HEIGHT = 1024
-SKIP = 77
 
 
 class Skip(Exception):
@@ -69,7 +69,17 @@ class Session:
 
     def close(self):
         for cleanup in reversed(self.cleanups):
-            cleanup()
+            try:
+                cleanup()
+            except Exception as failure:  # the processes below must end all the same
+                print("cleanup failed: %s" % failure)
+        # In its namespace norvex is a grandchild: ended by its own pid first.
+        for sig in (signal.SIGTERM, signal.SIGKILL):
+            if self.app_pid is not None and self.app_running():
+                os.kill(self.app_pid, sig)
+                deadline = time.monotonic() + 5
+                while self.app_running() and time.monotonic() < deadline:
+                    time.sleep(0.05)
         for process in reversed(self.processes):
             if process.poll() is None:
                 process.terminate()
