@@ -23,6 +23,7 @@
 #include "platform/program_end.h"
 #include "shell/name_list.h"
 #include "shell/port_data_box.h"
+#include "shell/status_message_panel.h"
 #include "sockets/app_error.h"
 #include "sockets/application.h"
 #include "sockets/host_addresses.h"
@@ -167,17 +168,25 @@ void frmNorvex::createControls() {
     twips::place(txtIPAddress, 1380, 570, 3555, 285);
     txtMACAddress = resultBox(Frame2);
     twips::place(txtMACAddress, 1380, 870, 3555, 285);
+    // Each result box is named by the label beside it, for a screen reader; without a buddy
+    // it would take the caption of the frame around it, "実行結果", like the list does.
+    Label1->setBuddy(txtComputerName);
+    Label3->setBuddy(txtIPAddress);
+    Label2->setBuddy(txtMACAddress);
     lstStatus = new NameList(Frame2);
     twips::place(lstStatus, 210, 1200, 4755, 2325);
     // Readable and scrollable with the mouse, but out of the Tab chain.
     lstStatus->setFocusPolicy(Qt::ClickFocus);
     lstStatus->installEventFilter(this);
+    // A list takes no name from the frame around it, as the other controls do.
+    lstStatus->setAccessibleName(kFrame2);
 
     StatusBar1 = new QStatusBar(client);
     StatusBar1->setSizeGripEnabled(false);
     twips::place(StatusBar1, 0, 4905, 5460, 315);
     for (std::size_t i = 0; i < panels_.size(); ++i) {
-        panels_[i] = new QLabel(StatusBar1);
+        panels_[i] =
+            i == 1 ? message_ = new StatusMessagePanel(StatusBar1) : new QLabel(StatusBar1);
         panels_[i]->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i + 1));
     }
     panels_[0]->setMinimumWidth(twips::toPixels(kPanel1MinWidth));
@@ -481,7 +490,7 @@ void frmNorvex::stopQueryTimer() {
     tmrInterval->stop();
 }
 void frmNorvex::setStatusMessage(const QString& text) {
-    panels_[1]->setText(text);
+    message_->setMessage(text);
 }
 void frmNorvex::clearNames() {
     lstStatus->clearRows();

@@ -17,6 +17,7 @@ class QStatusBar;
 class QTimer;
 class NameList;
 class PortDataBox;
+class StatusMessagePanel;
 
 // The main window: owns the controls and forwards their events; the query and the
 // socket-layer procedures live in basNetBios::QueryController.
@@ -90,6 +91,7 @@ private:
     NameList* lstStatus = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     std::array<QLabel*, 4> panels_{};
+    StatusMessagePanel* message_ = nullptr;  // panel 2
     QTimer* tmrInterval = nullptr;
     QTimer* clock_ = nullptr;
     QLineEdit* PortConnect = nullptr;

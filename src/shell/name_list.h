@@ -10,6 +10,8 @@
 #include <vector>
 
 class NameList : public QTreeWidget {
+    Q_OBJECT
+
 public:
     explicit NameList(QWidget* parent);
 

@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QSysInfo>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -35,6 +36,7 @@
 #include "query/loopback_responder.h"
 #include "query/qstring_printer.h"
 #include "shell/bas_norvex.h"
+#include "shell/status_message_panel.h"
 #include "sockets/socket_calls.h"
 #include "support/node_status_answer.h"
 #include "support/recording_help_viewer.h"
@@ -135,6 +137,30 @@ TEST_F(FrmNorvexTest, StartUpShowsTheIdleWindow) {
     EXPECT_EQ(timer->interval(), 10000);
     EXPECT_EQ(timer->timerType(), Qt::PreciseTimer);
     EXPECT_FALSE(timer->isActive());
+}
+
+// When the local host name cannot be had, each of the two reads of it reports that in a
+// box; the target is still preset, since the lookup of the empty name is the local host's.
+TEST_F(FrmNorvexTest, FailedHostNameShowsTwoBoxesAndStillPresetsTheTarget) {
+    winsock.localHostName.reset();
+    winsock.gethostnameFails = platform::WSAENETDOWN;
+    start();
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    for (const auto& box : boxes.boxes) {
+        EXPECT_EQ(box.text, text("Erreur sur gethostname"));
+    }
+    // The system's host name, looked up by name.
+    const QByteArray local = QSysInfo::machineHostName().toLocal8Bit();
+    const platform::HOSTENT* host = winsock.gethostbyname(local.constData());
+    ASSERT_NE(host, nullptr) << local.constData() << " does not resolve on this machine";
+    const auto* address = reinterpret_cast<const unsigned char*>(host->h_addr_list[0]);
+    const QString dotted = QStringLiteral("%1.%2.%3.%4")
+                               .arg(address[0])
+                               .arg(address[1])
+                               .arg(address[2])
+                               .arg(address[3]);
+    EXPECT_EQ(control<QLineEdit>("txtAddress")->text(), dotted);
+    EXPECT_EQ(window->panelText(1), QString());
 }
 
 TEST_F(FrmNorvexTest, ControlsSitWhereTheLayoutPutsThem) {
@@ -357,6 +383,98 @@ TEST_F(FrmNorvexTest, AccessKeysDuringAWaitLeaveTheTargetAlone) {
     // Idle, a letter without Alt still types.
     QTest::keyClick(window->windowHandle(), Qt::Key_Z);
     EXPECT_EQ(address->text(), text("127.0.0.1z"));
+}
+
+// A message wider than panel 2 shows elided on its one line, inside the panel and clear of
+// the date panel, with the whole message as the panel's tooltip; a short one shows whole.
+TEST_F(FrmNorvexTest, LongMessagesShowElidedWithTheWholeTextAsTooltip) {
+    LoopbackResponder oversized({QByteArray(65507, 'x')});
+    start({oversized.port(), 5000});
+    control<QLineEdit>("txtAddress")->setText(text("127.0.0.1"));
+    control<QAbstractButton>("cmdButton0")->click();
+    const QString message = text("データがバッファより大きいので切りつめられました。");
+    ASSERT_EQ(window->panelText(2), message);
+
+    auto* panel = control<StatusMessagePanel>("StatusBar1Panel2");
+    auto* date = control<QLabel>("StatusBar1Panel3");
+    QApplication::processEvents();
+    EXPECT_LT(panel->geometry().right(), date->geometry().left());
+    const QString shown = panel->shownText();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(message.startsWith(shown.chopped(1))) << shown.toStdString();
+    EXPECT_GT(shown.size(), 3) << "the panel shows more than the ellipsis";
+    EXPECT_LE(QFontMetrics(panel->font()).horizontalAdvance(shown), panel->contentsRect().width());
+    EXPECT_EQ(panel->toolTip(), message);
+    QAccessibleInterface* readable = QAccessible::queryAccessibleInterface(panel);
+    ASSERT_NE(readable, nullptr);
+    EXPECT_EQ(readable->text(QAccessible::Name), message);
+
+    window->controller().CloseQuerySocket();
+    EXPECT_EQ(panel->shownText(), text("ソケットのクローズが完了しました！"));
+    EXPECT_EQ(panel->toolTip(), QString());
+}
+
+// What a screen reader gets: every control's role and name (the result boxes named by
+// their labels, the target box by its frame), the buttons' tooltips as their descriptions,
+// and the list's rows and cells as a table.
+TEST_F(FrmNorvexTest, ScreenReadersGetNamedControlsAndTheTable) {
+    LoopbackResponder responder(
+        {test_support::nodeStatusAnswer({{"HOST", 0x00, 0x0400}, {"LABGROUP", 0x1E, 0x8400}},
+                                        {0x00, 0x0C, 0x29, 0x0A, 0x1B, 0x2C})});
+    start({responder.port(), 5000});
+    control<QLineEdit>("txtAddress")->setText(text("127.0.0.1"));
+    control<QAbstractButton>("cmdButton0")->click();
+
+    struct Named {
+        const char* control;
+        QAccessible::Role role;
+        const char* name;
+        const char* description;
+    };
+    const Named controls[] = {
+        {"txtAddress", QAccessible::EditableText, "コンピュータ名 or IPアドレス", ""},
+        {"cmdButton0", QAccessible::Button, "送信(S)", "NetBIOS情報を取得する"},
+        {"cmdButton2", QAccessible::Button, "解説(D)", "実行結果の解説を表示する"},
+        {"cmdButton1", QAccessible::Button, "終了(X)", "アプリケーションを終了する"},
+        {"txtComputerName", QAccessible::EditableText, "コンピュータ名", ""},
+        {"txtIPAddress", QAccessible::EditableText, "IPアドレス", ""},
+        {"txtMACAddress", QAccessible::EditableText, "MACアドレス", ""},
+        {"lstStatus", QAccessible::Tree, "実行結果", ""},
+        {"StatusBar1Panel1", QAccessible::StaticText, "testhost", ""},
+    };
+    for (const Named& expected : controls) {
+        SCOPED_TRACE(expected.control);
+        QAccessibleInterface* readable =
+            QAccessible::queryAccessibleInterface(control<QWidget>(expected.control));
+        ASSERT_NE(readable, nullptr);
+        EXPECT_EQ(readable->role(), expected.role);
+        EXPECT_EQ(readable->text(QAccessible::Name), text(expected.name));
+        EXPECT_EQ(readable->text(QAccessible::Description), text(expected.description));
+    }
+    QAccessibleInterface* result =
+        QAccessible::queryAccessibleInterface(control<QWidget>("txtMACAddress"));
+    EXPECT_EQ(result->text(QAccessible::Value), text("000C290A1B2C"));
+    EXPECT_TRUE(result->state().readOnly);
+
+    QAccessibleInterface* list =
+        QAccessible::queryAccessibleInterface(control<QWidget>("lstStatus"));
+    QAccessibleTableInterface* table = list->tableInterface();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rowCount(), 2);
+    ASSERT_EQ(table->columnCount(), 4);
+    const char* cells[2][4] = {{"HOST           ", "<00>", "UNIQUE", "Registered"},
+                               {"LABGROUP       ", "<1E>", "GROUP", "Registered"}};
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            QAccessibleInterface* cell = table->cellAt(row, column);
+            ASSERT_NE(cell, nullptr) << row << "," << column;
+            EXPECT_EQ(cell->text(QAccessible::Name), text(cells[row][column]));
+        }
+    }
+    const char* headers[] = {"Name", "    ", "Type", "Status"};
+    for (int column = 0; column < 4; ++column) {
+        EXPECT_EQ(table->columnDescription(column), text(headers[column]));
+    }
 }
 
 // A new answer opens at its first row, even after the previous one was scrolled down.
