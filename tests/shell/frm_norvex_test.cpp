@@ -163,6 +163,64 @@ TEST_F(FrmNorvexTest, FailedHostNameShowsTwoBoxesAndStillPresetsTheTarget) {
     EXPECT_EQ(window->panelText(1), QString());
 }
 
+// The captions, labels and tooltips as the window shows them; the labels sized to their
+// texts at their places; a fixed window with a minimize button and no maximize button.
+TEST_F(FrmNorvexTest, CaptionsLabelsAndTooltips) {
+    start();
+    EXPECT_EQ(control<QGroupBox>("Frame1")->title(), text("コンピュータ名 or IPアドレス"));
+    EXPECT_EQ(control<QGroupBox>("Frame2")->title(), text("実行結果"));
+    struct Button {
+        const char* name;
+        const char* caption;
+        const char* tooltip;
+        bool picture;
+    };
+    const Button buttons[] = {
+        {"cmdButton0", "送信(&S)", "NetBIOS情報を取得する", false},
+        {"cmdButton1", "終了(&X)", "アプリケーションを終了する", true},
+        {"cmdButton2", "解説(&D)", "実行結果の解説を表示する", true},
+    };
+    for (const Button& button : buttons) {
+        SCOPED_TRACE(button.name);
+        auto* widget = control<QAbstractButton>(button.name);
+        EXPECT_EQ(widget->text(), text(button.caption));
+        EXPECT_EQ(widget->toolTip(), text(button.tooltip));
+        EXPECT_EQ(!widget->icon().isNull(), button.picture);
+        if (button.picture) {
+            EXPECT_EQ(widget->iconSize(), QSize(32, 32));
+        }
+    }
+    struct Label {
+        const char* name;
+        const char* caption;
+        double left, top;
+    };
+    const Label labels[] = {
+        {"Label1", "コンピュータ名", 210, 300},
+        {"Label3", "IPアドレス", 210, 600},
+        {"Label2", "MACアドレス", 210, 900},
+    };
+    for (const Label& label : labels) {
+        SCOPED_TRACE(label.name);
+        auto* widget = control<QLabel>(label.name);
+        EXPECT_EQ(widget->text(), text(label.caption));
+        EXPECT_EQ(widget->pos(), QPoint(twips::toPixels(label.left), twips::toPixels(label.top)));
+        EXPECT_EQ(widget->size(), widget->sizeHint()) << "sized to its text";
+    }
+    for (const char* name : {"txtComputerName", "txtIPAddress", "txtMACAddress"}) {
+        SCOPED_TRACE(name);
+        auto* box = control<QLineEdit>(name);
+        EXPECT_TRUE(box->isReadOnly());
+        EXPECT_EQ(box->focusPolicy() & Qt::TabFocus, 0) << "not a tab stop";
+        EXPECT_EQ(box->palette().color(QPalette::Base), box->palette().color(QPalette::Button));
+    }
+    const Qt::WindowFlags flags = window->windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "fixed size";
+}
+
 TEST_F(FrmNorvexTest, ControlsSitWhereTheLayoutPutsThem) {
     start();
     struct Place {
