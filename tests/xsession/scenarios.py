@@ -84,35 +84,84 @@ def rows_as_read(tree):
     return [[cell.name for cell in row] for row in at.table_rows(tree)]
 
 
-def cells_readable(s, main, expected_rows):
+def cells_readable(s, main, expected_rows, sideways=False):
     """Every cell of the list is on screen inside the list and drawn in full: widening a
     cell's column with the mouse must not change a single pixel of what the cell showed
-    (an elided text gains characters where its "…" stood)."""
+    (an elided text gains characters where its "…" stood). With sideways, cells past the
+    list's right edge are allowed when scrolling the list sideways brings them into view
+    whole: for names wider than the window's fixed size leaves room for."""
     tree = main.list
-    tx, ty, tw, th = tree.extents
     rows = at.table_rows(tree)
     got = [[cell.name for cell in row] for row in rows]
     if got != expected_rows:
         raise AssertionError("the list reads %r, expected %r" % (got, expected_rows))
+    inside, outside = cells_inside(tree, rows)
     faults = []
-    inside = set()
-    for row in rows:
-        for cell in row:
+    if outside and sideways:
+        scroll_sideways(s, tree, "right")
+        rows_right = at.table_rows(tree)
+        inside_right, outside_right = cells_inside(tree, rows_right)
+        faults += outside_faults(tree, {at_: outside_right[at_]
+                                        for at_ in outside if at_ in outside_right})
+        columns = sorted({column for _, column in outside})
+        faults += drawn_in_full(s, tree, rows_right, inside_right, columns)
+        scroll_sideways(s, tree, "left")
+        rows = at.table_rows(tree)
+        inside, outside = cells_inside(tree, rows)
+        outside = {}
+    faults += outside_faults(tree, outside)
+    faults += drawn_in_full(s, tree, rows, inside, range(len(rows[0])))
+    if faults:
+        raise AssertionError("cells not fully readable: " + "; ".join(faults))
+
+
+def cells_inside(tree, rows):
+    """The (row, column) places of the cells showing wholly inside the list, and the
+    others with their text and extents."""
+    tx, ty, tw, th = tree.extents
+    inside, outside = set(), {}
+    for r, row in enumerate(rows):
+        for c, cell in enumerate(row):
             x, y, w, h = cell.extents
             if cell.showing and x >= tx and y >= ty and x + w <= tx + tw - 1 \
                     and y + h <= ty + th - 1:
-                inside.add(id(cell))
+                inside.add((r, c))
             else:
-                faults.append("%r at %r is not inside the list at %r"
-                              % (cell.name, (x, y, w, h), (tx, ty, tw, th)))
+                outside[(r, c)] = (cell.name, (x, y, w, h))
+    return inside, outside
+
+
+def outside_faults(tree, outside):
+    return ["%r at %r is not inside the list at %r" % (name, extents, tree.extents)
+            for name, extents in outside.values()]
+
+
+def scroll_sideways(s, tree, toward):
+    """Clicks the horizontal scroll bar's trough (at the list's bottom edge, beside its
+    handle) until the list has scrolled to that end: toward "right" or "left"."""
+    x, y, w, h = tree.extents
+    first = at.table_rows(tree)[0][0].extents[0]
+    click_x = x + w - 30 if toward == "right" else x + 12
+    s.run(["xdotool", "mousemove", "--sync", str(click_x), str(y + h - 6),
+           "click", "--repeat", "12", "--delay", "40", "1",
+           "mousemove", "--sync", "0", "0"])
+    wait_for("the list to scroll to the %s" % toward,
+             lambda: at.table_rows(tree)[0][0].extents[0] != first)
+    s.settled_picture(tree.extents)
+
+
+def drawn_in_full(s, tree, rows, inside, columns):
+    """Faults of the inside cells of these columns: ink on a row's edge, or more of the
+    text showing once the column is widened with the mouse."""
+    tx, ty, tw, th = tree.extents
     s.run(["xdotool", "mousemove", "--sync", "0", "0"])
     s.settled_picture(tree.extents)
-    faults += cut_at_row_edges(s, rows, inside)
-    for column in reversed(range(len(rows[0]))):
+    faults = cut_at_row_edges(s, rows, inside)
+    for column in reversed(list(columns)):
         header = at.column_headers(tree)[column]
         hx, hy, hw, hh = header.extents
         if hx + hw > tx + tw - 1:
-            continue  # its divider is out of view; its cells are reported above
+            continue  # its divider is out of view; its cells are reported as outside
         regions = [row[column].extents for row in rows]
         before = [s.picture(r).ink() for r in regions]
         s.run(["xdotool", "mousemove", "--sync", str(hx + hw - 1), str(hy + hh // 2),
@@ -122,10 +171,9 @@ def cells_readable(s, main, expected_rows):
                  lambda: at.column_headers(tree)[column].extents[2] >= hw + 100)
         s.settled_picture(tree.extents)
         faults += ["%r is cut (widening its column shows more of it)" % row[column].name
-                   for row, region, ink in zip(rows, regions, before)
-                   if id(row[column]) in inside and s.picture(region).ink() != ink]
-    if faults:
-        raise AssertionError("cells not fully readable: " + "; ".join(faults))
+                   for r, (row, region, ink) in enumerate(zip(rows, regions, before))
+                   if (r, column) in inside and s.picture(region).ink() != ink]
+    return faults
 
 
 def cut_at_row_edges(s, rows, inside):
@@ -133,9 +181,9 @@ def cut_at_row_edges(s, rows, inside):
     the font's height plus margins); ink on them is a glyph cut by a row too low for the
     font, such as the underscores of "..__MSBROWSE__." or the descender of "g"."""
     faults = []
-    for row in rows:
-        for cell in row:
-            if id(cell) not in inside:
+    for r, row in enumerate(rows):
+        for c, cell in enumerate(row):
+            if (r, c) not in inside:
                 continue
             x, y, w, h = cell.extents
             touched = {ink_y for _, ink_y in s.picture((x, y, w, h)).ink()} & {0, h - 1}
@@ -167,12 +215,14 @@ def scripted_answer(s, args):
 
 def widest_names(s, args):
     """The widest texts a host can send, 15 W and a CP932 name of full-width W, with the
-    widest suffix, type and state, are readable in full too."""
+    widest suffix, type and state, are readable in full too: in the default font they
+    need more than the window's fixed width leaves the list, so the list scrolls sideways
+    to them, and nothing is cut."""
     window, _, main = start_main(s)
     query(s, window, main, WIDEST)
     expected = scripted_hosts.expected_rows(scripted_hosts.WIDEST_NAMES)
     wait_for("the answer's rows", lambda: len(rows_as_read(main.list)) == len(expected))
-    cells_readable(s, main, expected)
+    cells_readable(s, main, expected, sideways=True)
 
 
 def wait_started(main):
@@ -338,9 +388,9 @@ class Lab:
         self.id = None
 
     def up(self):
-        first = os.getpid() % 512
+        first = os.getpid() % 256  # lab ids: 198.18.<id>.0/24
         for attempt in range(64):
-            lab_id = (first + attempt) % 512
+            lab_id = (first + attempt) % 256
             done = subprocess.run([self.script, "up", "--id", str(lab_id), "--hosts", "1",
                                    "--owner", str(os.getpid())],
                                   capture_output=True, text=True, timeout=120)
