@@ -13,7 +13,8 @@ build_packages=(qt6-base-dev qt6-base-dev-tools libqt6svg6 cmake g++ ninja-build
 test_packages=(xvfb xauth samba samba-common-bin nbtscan iproute2 clang libclang-rt-14-dev
   bsdextrautils python3 procps nftables
   build-essential debhelper dpkg-dev lintian git binutils desktop-file-utils appstream man-db
-  bash-completion)
+  bash-completion
+  jwm xdotool x11-utils dbus at-spi2-core python3-pyatspi locales)
 
 want=("${build_packages[@]}")
 if [[ "${1:-}" == "--test" ]]; then
@@ -26,10 +27,24 @@ for pkg in "${want[@]}"; do
     missing+=("$pkg")
   fi
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
-
 sudo_cmd=()
 [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
+
+# The X session tests run the window under a Japanese locale too.
+generate_japanese_locale() {
+  [[ "${1:-}" == "--test" ]] || return 0
+  locale -a 2>/dev/null | grep -qx 'ja_JP.utf8' && return 0
+  echo "norvex setup: generating the ja_JP.UTF-8 locale" >&2
+  "${sudo_cmd[@]}" sed -i 's/^# *\(ja_JP.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -qx 'ja_JP.UTF-8 UTF-8' /etc/locale.gen ||
+    echo 'ja_JP.UTF-8 UTF-8' | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+  "${sudo_cmd[@]}" locale-gen >/dev/null
+}
+
+if [[ ${#missing[@]} -eq 0 ]]; then
+  generate_japanese_locale "${1:-}"
+  exit 0
+fi
 
 policy=/usr/sbin/policy-rc.d
 created_policy=0
@@ -55,3 +70,5 @@ for pid in $(pgrep -x nmbd || true); do
     exit 1
   fi
 done
+
+generate_japanese_locale "${1:-}"

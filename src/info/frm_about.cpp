@@ -9,8 +9,8 @@
 #include "info/system_info.h"
 #include "info/window_frame.h"
 #include "platform/pointer.h"
-#include "shell/twips.h"
-#include "shell/window_placement.h"
+#include "ui_common/twips.h"
+#include "ui_common/window_placement.h"
 #include "sockets/app_error.h"
 #include "sockets/application.h"
 

@@ -5,16 +5,15 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <algorithm>
 #include <stdexcept>
 
 #include "info/window_frame.h"
 #include "platform/pointer.h"
 #include "query/name_reference.h"
-#include "shell/twips.h"
-#include "shell/window_placement.h"
 #include "sockets/app_error.h"
 #include "sockets/application.h"
+#include "ui_common/twips.h"
+#include "ui_common/window_placement.h"
 
 namespace {
 
@@ -24,30 +23,6 @@ const QString kClose = QStringLiteral("閉じる(&C)");
 
 constexpr double kClientWidth = 7470;
 constexpr double kClientHeight = 7080;
-
-// No font is chosen for the window. Where the platform's default font is larger than the one
-// the layout was made for, a table would run past its label and lose its last lines, so
-// that label steps down in size until every line fits.
-void fitTextToLabel(QLabel* label) {
-    QFont font = label->font();
-    const QStringList lines = label->text().split(QStringLiteral("\r\n"));
-    const auto fits = [&] {
-        const QFontMetrics metrics(font);
-        int widest = 0;
-        for (const QString& line : lines) {
-            widest = std::max(widest, metrics.horizontalAdvance(line));
-        }
-        return metrics.lineSpacing() * lines.size() <= label->height() && widest <= label->width();
-    };
-    constexpr double kSmallest = 6;
-    if (font.pointSizeF() <= 0 || fits()) {
-        return;
-    }
-    while (!fits() && font.pointSizeF() > kSmallest) {
-        font.setPointSizeF(font.pointSizeF() - 0.5);
-    }
-    label->setFont(font);
-}
 
 }  // namespace
 
@@ -98,9 +73,7 @@ void frmDescription::Load() {
         setWindowTitle(norvex::kApplicationTitle + kCaptionSuffix);
         placeBesideMainWindow();
         lblDescription1->setText(basNetBios::NameReferenceUpperText());
-        fitTextToLabel(lblDescription1);
         lblDescription2->setText(basNetBios::NameReferenceLowerText());
-        fitTextToLabel(lblDescription2);
         platform::setPointer(platform::PointerShape::Default);
     } catch (const std::exception& error) {
         basWSock::ShowAppError(QString::fromUtf8(error.what()));

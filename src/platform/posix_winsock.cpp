@@ -302,6 +302,16 @@ public:
             fail(WSAEFAULT);
             return nullptr;
         }
+        // An empty name is the local host, as in Winsock: the system's own host name,
+        // whatever this layer's gethostname would answer.
+        std::array<char, 256> localName{};
+        if (*name == '\0') {
+            if (::gethostname(localName.data(), localName.size() - 1) != 0) {
+                failFromErrno();
+                return nullptr;
+            }
+            name = localName.data();
+        }
         addrinfo hints{};
         hints.ai_family = AF_INET;
         hints.ai_socktype = SOCK_DGRAM;  // one entry per address instead of one per type

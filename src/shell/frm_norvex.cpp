@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QDate>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,19 +15,20 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <stdexcept>
 
 #include "info/frm_about.h"
 #include "platform/help_viewer.h"
 #include "platform/pointer.h"
 #include "platform/program_end.h"
+#include "shell/name_list.h"
 #include "shell/port_data_box.h"
-#include "shell/twips.h"
-#include "shell/window_placement.h"
+#include "shell/status_message_panel.h"
 #include "sockets/app_error.h"
 #include "sockets/application.h"
 #include "sockets/host_addresses.h"
+#include "ui_common/twips.h"
+#include "ui_common/window_placement.h"
 
 namespace {
 
@@ -133,6 +133,7 @@ void frmNorvex::createControls() {
     twips::place(Frame1, 150, 180, 3255, 675);
     txtAddress = new QLineEdit(Frame1);
     twips::place(txtAddress, 150, 240, 1935, 285);
+    txtAddress->installEventFilter(this);
     auto* send = new QPushButton(kSend, Frame1);
     send->setToolTip(kSendTip);
     twips::place(send, 2190, 210, 915, 345);
@@ -167,17 +168,25 @@ void frmNorvex::createControls() {
     twips::place(txtIPAddress, 1380, 570, 3555, 285);
     txtMACAddress = resultBox(Frame2);
     twips::place(txtMACAddress, 1380, 870, 3555, 285);
-    lstStatus = new QTreeWidget(Frame2);
+    // Each result box is named by the label beside it, for a screen reader; without a buddy
+    // it would take the caption of the frame around it, "実行結果", like the list does.
+    Label1->setBuddy(txtComputerName);
+    Label3->setBuddy(txtIPAddress);
+    Label2->setBuddy(txtMACAddress);
+    lstStatus = new NameList(Frame2);
     twips::place(lstStatus, 210, 1200, 4755, 2325);
     // Readable and scrollable with the mouse, but out of the Tab chain.
     lstStatus->setFocusPolicy(Qt::ClickFocus);
     lstStatus->installEventFilter(this);
+    // A list takes no name from the frame around it, as the other controls do.
+    lstStatus->setAccessibleName(kFrame2);
 
     StatusBar1 = new QStatusBar(client);
     StatusBar1->setSizeGripEnabled(false);
     twips::place(StatusBar1, 0, 4905, 5460, 315);
     for (std::size_t i = 0; i < panels_.size(); ++i) {
-        panels_[i] = new QLabel(StatusBar1);
+        panels_[i] =
+            i == 1 ? message_ = new StatusMessagePanel(StatusBar1) : new QLabel(StatusBar1);
         panels_[i]->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i + 1));
     }
     panels_[0]->setMinimumWidth(twips::toPixels(kPanel1MinWidth));
@@ -248,8 +257,10 @@ void frmNorvex::createMenu() {
     QMenu* mnuFile = menuBar()->addMenu(kFileMenu);
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
     for (int index = 0; index < static_cast<int>(kFileItems.size()); ++index) {
-        QAction* item = mnuFile->addAction(kFileItems[static_cast<std::size_t>(index)]);
-        item->setSeparator(kFileItems[static_cast<std::size_t>(index)] == QLatin1String("-"));
+        const QString& caption = kFileItems[static_cast<std::size_t>(index)];
+        // "-" is the caption that makes an item a separator line; the line has no text.
+        QAction* item =
+            caption == QLatin1String("-") ? mnuFile->addSeparator() : mnuFile->addAction(caption);
         item->setObjectName(QStringLiteral("mnuFileItem%1").arg(index));
         connect(item, &QAction::triggered, this, [this, index] { mnuFileItem_Click(index); });
         mnuFileItem[static_cast<std::size_t>(index)] = item;
@@ -261,16 +272,7 @@ bool frmNorvex::Load() {
         platform::setPointer(platform::PointerShape::Hourglass);
         setWindowTitle(norvex::kApplicationTitle);
 
-        const QScreen* primary = QGuiApplication::primaryScreen();
-        if (primary == nullptr) {
-            throw std::runtime_error("画面の大きさを取得できません");
-        }
-        const QRect screen = primary->geometry();
-        const QSize outer = frameGeometry().size();
-        const placement::Point place = placement::upperCentre(
-            twips::fromPixels(screen.width()), twips::fromPixels(screen.height()),
-            twips::fromPixels(outer.width()), twips::fromPixels(outer.height()));
-        move(screen.x() + twips::toPixels(place.left), screen.y() + twips::toPixels(place.top));
+        placeOnScreen();
 
         if (!controller_.StartSocketLayer()) {
             return false;
@@ -293,25 +295,53 @@ bool frmNorvex::Load() {
     return true;
 }
 
+void frmNorvex::placeOnScreen() {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary == nullptr) {
+        throw std::runtime_error("画面の大きさを取得できません");
+    }
+    const QRect screen = primary->geometry();
+    // The outer size as far as it is known: before the window manager has framed the window
+    // it is the client size, and the window is placed again once the frame is known.
+    placedOuterSize_ = frameGeometry().size();
+    const placement::Point place = placement::upperCentre(
+        twips::fromPixels(screen.width()), twips::fromPixels(screen.height()),
+        twips::fromPixels(placedOuterSize_.width()), twips::fromPixels(placedOuterSize_.height()));
+    move(screen.x() + twips::toPixels(place.left), screen.y() + twips::toPixels(place.top));
+}
+
+bool frmNorvex::event(QEvent* event) {
+    // The window manager adds its frame when the window is first shown, and tells its size
+    // with the events that follow (the frame's first move and paint). Placed once more with
+    // that outer size, before the user can have moved it.
+    const QEvent::Type type = event->type();
+    const bool result = QMainWindow::event(event);
+    if (!placedWithFrame_ && isVisible() &&
+        (type == QEvent::Show || type == QEvent::Move || type == QEvent::UpdateRequest ||
+         type == QEvent::WindowActivate) &&
+        frameGeometry().size() != size()) {
+        placedWithFrame_ = true;
+        if (frameGeometry().size() != placedOuterSize_ && QGuiApplication::primaryScreen()) {
+            placeOnScreen();
+        }
+    }
+    return result;
+}
+
 void frmNorvex::setUpNameList() {
     lstStatus->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lstStatus->setColumnCount(static_cast<int>(kColumns.size()));
     QStringList headers;
+    std::vector<int> widths;
+    const QFontMetrics metrics(font());
     for (const Column& column : kColumns) {
         headers << column.header;
+        widths.push_back(metrics.horizontalAdvance(column.widthText));
     }
-    lstStatus->setHeaderLabels(headers);
-    const QFontMetrics metrics(font());
-    for (int index = 0; index < static_cast<int>(kColumns.size()); ++index) {
-        const Column& column = kColumns[static_cast<std::size_t>(index)];
-        lstStatus->setColumnWidth(index, metrics.horizontalAdvance(column.widthText));
-        lstStatus->headerItem()->setTextAlignment(index, Qt::AlignLeft | Qt::AlignVCenter);
-    }
-    lstStatus->header()->setStretchLastSection(false);
     // Report view: one row per name, no tree decoration.
     lstStatus->setRootIsDecorated(false);
     lstStatus->setItemsExpandable(false);
     lstStatus->setUniformRowHeights(true);
+    lstStatus->setUpColumns(headers, std::move(widths));
 }
 
 void frmNorvex::refreshClock() {
@@ -414,6 +444,16 @@ bool frmNorvex::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lstStatus && event->type() == QEvent::FocusIn) {
         txtAddress->setFocus();
     }
+    // Alt with a letter is a command, never text: an access key whose button is disabled (Alt+S
+    // and Alt+D while a query waits) or that names no control reaches the target box
+    // unclaimed, and must not change the target behind the user's back.
+    if (watched == txtAddress && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers().testFlag(Qt::AltModifier) && !key->text().isEmpty() &&
+            key->text().at(0).isPrint()) {
+            return true;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -450,14 +490,14 @@ void frmNorvex::stopQueryTimer() {
     tmrInterval->stop();
 }
 void frmNorvex::setStatusMessage(const QString& text) {
-    panels_[1]->setText(text);
+    message_->setMessage(text);
 }
 void frmNorvex::clearNames() {
-    lstStatus->clear();
+    lstStatus->clearRows();
 }
 
 void frmNorvex::addName(const basNetBios::NameRow& row) {
-    new QTreeWidgetItem(lstStatus, QStringList{row.name, row.suffix, row.type, row.state});
+    lstStatus->addRow({row.name, row.suffix, row.type, row.state});
 }
 
 void frmNorvex::setComputerName(const QString& text) {

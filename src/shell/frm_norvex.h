@@ -15,8 +15,9 @@ class QLabel;
 class QLineEdit;
 class QStatusBar;
 class QTimer;
-class QTreeWidget;
+class NameList;
 class PortDataBox;
+class StatusMessagePanel;
 
 // The main window: owns the controls and forwards their events; the query and the
 // socket-layer procedures live in basNetBios::QueryController.
@@ -54,6 +55,7 @@ public:
     void closeWindow() override;
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -62,6 +64,7 @@ protected:
 private:
     void createControls();
     void createMenu();
+    void placeOnScreen();
     void setUpNameList();
     void refreshClock();
     void Unload();
@@ -72,6 +75,8 @@ private:
     basNetBios::QueryController controller_;
     DescriptionWindowSlot frmDescription_{this};
     bool unloaded_ = false;
+    QSize placedOuterSize_;
+    bool placedWithFrame_ = false;
 
     QGroupBox* Frame1 = nullptr;
     QLineEdit* txtAddress = nullptr;
@@ -83,9 +88,10 @@ private:
     QLineEdit* txtComputerName = nullptr;
     QLineEdit* txtIPAddress = nullptr;
     QLineEdit* txtMACAddress = nullptr;
-    QTreeWidget* lstStatus = nullptr;
+    NameList* lstStatus = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     std::array<QLabel*, 4> panels_{};
+    StatusMessagePanel* message_ = nullptr;  // panel 2
     QTimer* tmrInterval = nullptr;
     QTimer* clock_ = nullptr;
     QLineEdit* PortConnect = nullptr;

@@ -1,7 +1,7 @@
 #include "shell/port_data_box.h"
 
 #include "platform/socket_notification_event.h"
-#include "shell/twips.h"
+#include "ui_common/twips.h"
 
 namespace {
 constexpr int kLeftButton = 1;

@@ -12,7 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         basNetBios::DecodeNodeStatus(std::span<const std::uint8_t>(data, size));
     const std::size_t claimed = reply.record ? reply.record->numNames : 0;
     const bool consistent = reply.names.size() <= claimed &&
-                            (!reply.ok() || (reply.statistics && reply.names.size() == claimed)) &&
+                            // An answer lists every claimed name; statistics cut short
+                            // are told in its note.
+                            (!reply.ok() || (reply.names.size() == claimed &&
+                                             (reply.statistics || !reply.note.isEmpty()))) &&
                             (reply.macAddress.isEmpty() || reply.macAddress.size() == 12) &&
                             (reply.ok() || !basNetBios::DecodeFaultText(reply.fault).isEmpty());
     if (!consistent) {

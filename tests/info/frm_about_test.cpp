@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <ostream>
 
-#include "shell/window_placement.h"
 #include "sockets/application.h"
 #include "support/fixed_memory_status.h"
 #include "support/recording_message_boxes.h"
@@ -91,15 +90,16 @@ TEST_F(AboutBox, ControlsAndWindowKind) {
 }
 
 TEST_F(AboutBox, PlacedInTheUpperCentreOfTheScreen) {
+    // The offscreen screen is 800 x 800 pixels and frames windows with 2 pixels all round:
+    // the box's outer size is 414 x 197, so its frame goes to 400 - 207 = 193 and
+    // 800 x 0.425 - 98.5 = 241.5, rounded to 242.
+    ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 800, 800));
+    ASSERT_EQ(main_.frameGeometry().size() - main_.size(), QSize(4, 4));
     frmAbout box(&main_);
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    // The outer size: the client area and the frame that the main window has.
-    const QSize frame = main_.frameGeometry().size() - main_.size();
-    const placement::Point expected =
-        placement::upperCentre(screen.width() * 15.0, screen.height() * 15.0,
-                               6150 + frame.width() * 15.0, 2895 + frame.height() * 15.0);
-    EXPECT_NEAR(box.pos().x(), expected.left / 15, 1);
-    EXPECT_NEAR(box.pos().y(), expected.top / 15, 1);
+    EXPECT_EQ(box.pos(), QPoint(193, 242));
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    EXPECT_EQ(box.frameGeometry(), QRect(193, 242, 414, 197));
 }
 
 struct KeyCase {

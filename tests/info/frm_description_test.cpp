@@ -12,15 +12,16 @@
 
 #include "info/description_window_slot.h"
 #include "query/name_reference.h"
-#include "shell/twips.h"
+#include "shell/bas_norvex.h"
 #include "support/recording_message_boxes.h"
 #include "support/recording_pointer.h"
+#include "ui_common/twips.h"
 
 namespace {
 
 using platform::PointerShape;
 
-// The offscreen screen is 800 x 600 pixels at 96 dpi: 15 twips a pixel.
+// The offscreen screen is 800 x 800 pixels at 96 dpi: 15 twips a pixel.
 class DescriptionWindow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -62,15 +63,6 @@ TEST_F(DescriptionWindow, LoadsCaptionTextsAndControls) {
     EXPECT_EQ(window->lblDescription2->text().split(QStringLiteral("\r\n")).size(), 12);
     EXPECT_EQ(pointer.history,
               (std::vector<PointerShape>{PointerShape::Hourglass, PointerShape::Default}));
-    // Whatever the platform's default font, every line of a table shows in its label.
-    for (QLabel* label : {window->lblDescription1, window->lblDescription2}) {
-        const QFontMetrics metrics(label->font());
-        const QStringList lines = label->text().split(QStringLiteral("\r\n"));
-        EXPECT_LE(metrics.lineSpacing() * lines.size(), label->height());
-        for (const QString& line : lines) {
-            EXPECT_LE(metrics.horizontalAdvance(line), label->width()) << line.toStdString();
-        }
-    }
 
     EXPECT_EQ(window->size(), QSize(498, 472));
     EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "fixed size";
@@ -93,6 +85,31 @@ TEST_F(DescriptionWindow, LoadsCaptionTextsAndControls) {
     EXPECT_EQ(window->windowType(), Qt::Window) << "not a dialog, which would be transient";
     EXPECT_TRUE(window->testAttribute(Qt::WA_DeleteOnClose));
     delete window;
+}
+
+// In the program's window font, the default one and the Japanese one, every line of both
+// tables shows in its label.
+TEST_F(DescriptionWindow, EveryLineShowsInTheWindowFont) {
+    const QFont saved = QApplication::font();
+    for (const char* family : {"", "MotoyaLCedar"}) {
+        SCOPED_TRACE(family);
+        QFont font = saved;
+        if (*family != '\0') {
+            font.setFamilies({QString::fromUtf8(family)});
+        }
+        QApplication::setFont(font);
+        basNorvex::UseWindowFont();
+        frmDescription window(&main_);
+        for (QLabel* label : {window.lblDescription1, window.lblDescription2}) {
+            const QFontMetrics metrics(label->font());
+            const QStringList lines = label->text().split(QStringLiteral("\r\n"));
+            EXPECT_LE(metrics.lineSpacing() * lines.size(), label->height());
+            for (const QString& line : lines) {
+                EXPECT_LE(metrics.horizontalAdvance(line), label->width()) << line.toStdString();
+            }
+        }
+    }
+    QApplication::setFont(saved);
 }
 
 TEST_F(DescriptionWindow, OpensRightOfTheMainWindowWithTheSameTop) {

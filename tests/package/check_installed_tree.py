@@ -73,9 +73,9 @@ def help_options(cli):
     names = set()
     for line in text.splitlines():
         if re.match(r"^  -", line):
-            spec = re.split(r"\s{2,}", line.strip())[0]
-            spec = re.sub(r"\s*<[^>]*>", "", spec)
-            names.update(n.strip() for n in spec.split(","))
+            optform = re.split(r"\s{2,}", line.strip())[0]
+            optform = re.sub(r"\s*<[^>]*>", "", optform)
+            names.update(n.strip() for n in optform.split(","))
     return names
 
 
@@ -226,8 +226,8 @@ while IFS= read -r line; do
     COMP_LINE=$line
     COMP_POINT=${#line}
     COMPREPLY=()
-    spec=$(complete -p norvex-cli)
-    function=${spec#*-F }
+    registration=$(complete -p norvex-cli)
+    function=${registration#*-F }
     function=${function%% *}
     "$function" norvex-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
     printf 'REPLY'

@@ -386,6 +386,26 @@ TEST_F(WinsockTest, LooksUpHostsByNameAndDottedText) {
     EXPECT_STREQ(ws_->gethostbyname("192.0.2.7")->h_name, "192.0.2.7");
 }
 
+// As in Winsock, an empty name is the local host: the record of the system's host name.
+TEST_F(WinsockTest, EmptyNameIsTheLocalHost) {
+    std::array<char, 256> local{};
+    ASSERT_EQ(::gethostname(local.data(), local.size() - 1), 0);
+    const HOSTENT* named = ws_->gethostbyname(local.data());
+    ASSERT_NE(named, nullptr) << local.data() << " does not resolve on this machine";
+    const std::string name = named->h_name;
+    Bytes first{};
+    std::memcpy(first.data(), named->h_addr_list[0], first.size());
+
+    const HOSTENT* empty = ws_->gethostbyname("");
+    ASSERT_NE(empty, nullptr) << ws_->WSAGetLastError();
+    EXPECT_EQ(std::string(empty->h_name), name);
+    EXPECT_EQ(empty->h_length, 4);
+    Bytes emptyFirst{};
+    std::memcpy(emptyFirst.data(), empty->h_addr_list[0], emptyFirst.size());
+    EXPECT_EQ(emptyFirst, first);
+    EXPECT_NE(std::string(empty->h_name), std::string()) << "a name, not the empty one asked for";
+}
+
 TEST_F(WinsockTest, UnknownHostIsNotFound) {
     EXPECT_EQ(ws_->gethostbyname("no-such-host.norvex.invalid"), nullptr);
     // Where no name server answers at all the system reports a temporary failure.

@@ -28,8 +28,8 @@ int boundLoopbackSocket(std::uint16_t& port) {
 
 }  // namespace
 
-LoopbackResponder::LoopbackResponder(std::vector<QByteArray> replies)
-    : replies_(std::move(replies)) {
+LoopbackResponder::LoopbackResponder(std::vector<QByteArray> replies, Replies mode)
+    : replies_(std::move(replies)), mode_(mode) {
     fd_ = boundLoopbackSocket(port_);
     thread_ = std::thread([this] { serve(); });
 }
@@ -58,9 +58,16 @@ void LoopbackResponder::serve() {
             const std::lock_guard lock(mutex_);
             requests_.emplace_back(datagram.data(), static_cast<qsizetype>(size));
         }
-        for (const QByteArray& reply : replies_) {
+        const auto send = [&](const QByteArray& reply) {
             ::sendto(fd_, reply.constData(), static_cast<size_t>(reply.size()), 0,
                      reinterpret_cast<sockaddr*>(&peer), length);
+        };
+        if (mode_ == Replies::InTurn && !replies_.empty()) {
+            send(replies_[static_cast<std::size_t>(answered_) % replies_.size()]);
+        } else {
+            for (const QByteArray& reply : replies_) {
+                send(reply);
+            }
         }
         ++answered_;
     }

@@ -13,7 +13,10 @@ namespace test_support {
 // it receives each request and answers it with the scripted datagrams (none: silent).
 class LoopbackResponder {
 public:
-    explicit LoopbackResponder(std::vector<QByteArray> replies);
+    // Every request gets all `replies`, in order; or, in turns, the first request the first
+    // reply, the second the second, and so on round.
+    enum class Replies { All, InTurn };
+    explicit LoopbackResponder(std::vector<QByteArray> replies, Replies mode = Replies::All);
     ~LoopbackResponder();
     LoopbackResponder(const LoopbackResponder&) = delete;
     LoopbackResponder& operator=(const LoopbackResponder&) = delete;
@@ -29,6 +32,7 @@ private:
     int fd_ = -1;
     std::uint16_t port_ = 0;
     std::vector<QByteArray> replies_;
+    Replies mode_ = Replies::All;
     mutable std::mutex mutex_;
     std::vector<QByteArray> requests_;
     std::atomic<int> answered_{0};

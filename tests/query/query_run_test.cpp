@@ -326,6 +326,120 @@ TEST_F(QueryRunTest, SocketNotCreatedShowsTheErrorTextBeforeItIsReplaced) {
     EXPECT_EQ(view.status(), QStringLiteral("接続できませんでした！"));
 }
 
+// The socket layer's procedures tell each step in panel 2: a message under way, then its
+// outcome; CloseQuerySocket restores the idle controls in between, which clears the panel.
+TEST_F(QueryRunTest, SocketLayerProceduresTellEachStep) {
+    const QString closing = QStringLiteral("ソケットをクローズしています･･･");
+    const QString closed = QStringLiteral("ソケットのクローズが完了しました！");
+    ASSERT_TRUE(query->StartSocketLayer());
+    EXPECT_EQ(view.statusHistory,
+              (QStringList{QStringLiteral("ソケットを初期化しています･･･"),
+                           QStringLiteral("ソケットの初期化が完了しました！")}));
+    view.statusHistory.clear();
+    query->CloseQuerySocket();
+    EXPECT_EQ(view.statusHistory, (QStringList{closing, QString(), closed}));
+    view.statusHistory.clear();
+    query->ReleaseSocketLayer();
+    EXPECT_EQ(view.statusHistory,
+              (QStringList{closing, QString(), closed,
+                           QStringLiteral("ソケットリソースを解放しています･･･"),
+                           QStringLiteral("ソケットリソースが解放されました！")}));
+    EXPECT_EQ(winsock.calls.unhookBlockingHook, 1);
+    EXPECT_EQ(view.closeRequests, 0);
+}
+
+TEST_F(QueryRunTest, FailedSocketStartLeavesItsFirstStepAndClosesTheWindow) {
+    winsock.startup = test_support::WinsockDouble::Startup{platform::WSASYSNOTREADY, {}};
+    EXPECT_FALSE(query->StartSocketLayer());
+    EXPECT_EQ(view.statusHistory, QStringList{QStringLiteral("ソケットを初期化しています･･･")});
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith(QStringLiteral("アプリケーションエラー！\r\n")));
+    EXPECT_EQ(view.closeRequests, 1);
+}
+
+// Arming the read notification fails: nothing tells the query that the answer is there, and
+// the timeout ends its wait without anything read.
+TEST_F(QueryRunTest, FailedArmingEndsWithTheTimeout) {
+    LoopbackResponder responder({nmbdAnswer()});
+    useResponder(responder);
+    winsock.selectFails = platform::WSAENOTSOCK;
+    press();
+    expectClearedWith(QStringLiteral("レスポンスがありません！"));
+    EXPECT_EQ(query->gWaitState, kTimedOut);
+    EXPECT_EQ(winsock.calls.asyncSelect, 1);
+    EXPECT_EQ(winsock.calls.recv, 0);
+    EXPECT_EQ(responder.requests().size(), 1u);
+}
+
+// A notification that reaches the window while no query waits, before the first query or
+// after the socket of the last one was closed, reads from no socket: the results are
+// cleared and the panel tells that the handle is no socket.
+TEST_F(QueryRunTest, NotificationWithoutASocketReadsNothing) {
+    const auto deliver = [&](platform::SOCKET socket) {
+        view.targetFocused = false;
+        test_support::WinsockDouble::injectNotification(&view, socket, 0);
+        QCoreApplication::processEvents();
+    };
+    deliver(platform::INVALID_SOCKET);
+    expectClearedWith(QStringLiteral("ソケット以外を指定しました。"));
+    EXPECT_EQ(query->gWaitState, kAnswered);
+
+    LoopbackResponder responder({nmbdAnswer()});
+    useResponder(responder);
+    press();
+    ASSERT_EQ(view.names, kNmbdRows);
+    deliver(winsock.lastSelect.socket);
+    expectClearedWith(QStringLiteral("ソケット以外を指定しました。"));
+    EXPECT_EQ(winsock.calls.recv, 3);
+}
+
+// The timeout counts from the press: the timer runs before the target is read and before
+// any socket exists.
+TEST_F(QueryRunTest, TimerStartsBeforeTheValidation) {
+    for (const char* target : {"MYPC", "127.0.0.1"}) {
+        SCOPED_TRACE(target);
+        LoopbackResponder responder({nmbdAnswer()});
+        useResponder(responder);
+        view.target = QString::fromUtf8(target);
+        int readsAtStart = -1;
+        int socketsAtStart = -1;
+        const int socketsBefore = winsock.calls.socket;
+        view.targetReads = 0;
+        view.onTimerStart = [&] {
+            readsAtStart = view.targetReads;
+            socketsAtStart = winsock.calls.socket - socketsBefore;
+        };
+        press();
+        EXPECT_EQ(readsAtStart, 0);
+        EXPECT_EQ(socketsAtStart, 0);
+        EXPECT_GE(view.targetReads, 1);
+        EXPECT_EQ(view.timerInterval, 500);
+    }
+}
+
+// "データ送信中･･･" is written once send has returned, failed or not, and stands before the
+// failure's own steps and text.
+TEST_F(QueryRunTest, SendingStandsBeforeTheSendFailure) {
+    LoopbackResponder responder({nmbdAnswer()});
+    useResponder(responder);
+    winsock.sendFails = platform::WSAENETDOWN;
+    int sendsAtSending = -1;
+    view.onStatus = [&](const QString& status) {
+        if (status == QStringLiteral("データ送信中･･･")) {
+            sendsAtSending = winsock.calls.send;
+        }
+    };
+    press();
+    EXPECT_EQ(sendsAtSending, 1);
+    EXPECT_EQ(view.statusHistory,
+              (QStringList{QStringLiteral("ソケットが生成されました！"),
+                           QStringLiteral("接続しました！"), QStringLiteral("データ送信中･･･"),
+                           QString(), QStringLiteral("ソケットをクローズしています･･･"), QString(),
+                           QStringLiteral("ソケットのクローズが完了しました！"),
+                           QStringLiteral("データ送信に失敗しました！")}));
+    expectClearedWith(QStringLiteral("データ送信に失敗しました！"));
+}
+
 TEST(QuerySettingsTest, TheProgramQueriesPort137AndWaitsTenSeconds) {
     const QuerySettings settings;
     EXPECT_EQ(settings.port, 137);

@@ -32,13 +32,20 @@ public:
     basNetBios::QueryController* controller = nullptr;
     // Runs after each status message is written, for tests that act at a given step.
     std::function<void(const QString&)> onStatus;
+    // Runs when the query timer is started.
+    std::function<void()> onTimerStart;
+    // How often the target text has been read.
+    mutable int targetReads = 0;
 
     QString status() const { return statusHistory.isEmpty() ? QString() : statusHistory.last(); }
     bool idle() const {
         return targetFocused && sendEnabled && descriptionEnabled && !timerRunning;
     }
 
-    QString targetText() const override { return target; }
+    QString targetText() const override {
+        ++targetReads;
+        return target;
+    }
     void focusTarget() override { targetFocused = true; }
     void setSendEnabled(bool enabled) override { sendEnabled = enabled; }
     void setDescriptionEnabled(bool enabled) override { descriptionEnabled = enabled; }
@@ -46,6 +53,9 @@ public:
         timerRunning = true;
         timerInterval = intervalMs;
         timer_.start(intervalMs);
+        if (onTimerStart) {
+            onTimerStart();
+        }
     }
     void stopQueryTimer() override {
         timerRunning = false;

@@ -5,34 +5,46 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDate>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QSysInfo>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
+#include <cmath>
 
 #include "info/frm_about.h"
 #include "info/frm_description.h"
 #include "platform/help_viewer.h"
 #include "query/loopback_responder.h"
+#include "query/qstring_printer.h"
 #include "shell/bas_norvex.h"
-#include "shell/twips.h"
-#include "shell/window_placement.h"
+#include "shell/status_message_panel.h"
 #include "sockets/socket_calls.h"
+#include "support/node_status_answer.h"
 #include "support/recording_help_viewer.h"
 #include "support/recording_message_boxes.h"
 #include "support/recording_pointer.h"
 #include "support/recording_program_end.h"
 #include "support/winsock_double.h"
+#include "ui_common/twips.h"
 
 namespace {
 
@@ -108,15 +120,15 @@ TEST_F(FrmNorvexTest, StartUpShowsTheIdleWindow) {
     }
     EXPECT_EQ(list->editTriggers(), QAbstractItemView::NoEditTriggers);
 
-    // Centred horizontally, the vertical centre at 42.5 % of the screen height, for the
-    // outer size known when the window loads (before it is shown, it has no frame yet).
+    // Centred horizontally, the vertical centre at 42.5 % of the screen height, by the outer
+    // size: the offscreen platform gives the window its frame once it is shown.
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QSize outer = window->size();
-    const placement::Point expected = placement::upperCentre(
-        twips::fromPixels(screen.width()), twips::fromPixels(screen.height()),
-        twips::fromPixels(outer.width()), twips::fromPixels(outer.height()));
-    EXPECT_EQ(window->frameGeometry().topLeft(),
-              QPoint(twips::toPixels(expected.left), twips::toPixels(expected.top)));
+    const QRect outer = window->frameGeometry();
+    ASSERT_NE(outer.size(), window->size()) << "the window has a frame";
+    EXPECT_LE(std::abs(outer.left() - (screen.width() / 2.0 - outer.width() / 2.0)), 0.5)
+        << outer.left();
+    EXPECT_LE(std::abs(outer.top() - (screen.height() * 0.425 - outer.height() / 2.0)), 0.5)
+        << outer.top();
 
     // The program queries port 137 and waits ten seconds.
     EXPECT_EQ(window->controller().settings().port, 137);
@@ -125,6 +137,88 @@ TEST_F(FrmNorvexTest, StartUpShowsTheIdleWindow) {
     EXPECT_EQ(timer->interval(), 10000);
     EXPECT_EQ(timer->timerType(), Qt::PreciseTimer);
     EXPECT_FALSE(timer->isActive());
+}
+
+// When the local host name cannot be had, each of the two reads of it reports that in a
+// box; the target is still preset, since the lookup of the empty name is the local host's.
+TEST_F(FrmNorvexTest, FailedHostNameShowsTwoBoxesAndStillPresetsTheTarget) {
+    winsock.localHostName.reset();
+    winsock.gethostnameFails = platform::WSAENETDOWN;
+    start();
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    for (const auto& box : boxes.boxes) {
+        EXPECT_EQ(box.text, text("Erreur sur gethostname"));
+    }
+    // The system's host name, looked up by name.
+    const QByteArray local = QSysInfo::machineHostName().toLocal8Bit();
+    const platform::HOSTENT* host = winsock.gethostbyname(local.constData());
+    ASSERT_NE(host, nullptr) << local.constData() << " does not resolve on this machine";
+    const auto* address = reinterpret_cast<const unsigned char*>(host->h_addr_list[0]);
+    const QString dotted = QStringLiteral("%1.%2.%3.%4")
+                               .arg(address[0])
+                               .arg(address[1])
+                               .arg(address[2])
+                               .arg(address[3]);
+    EXPECT_EQ(control<QLineEdit>("txtAddress")->text(), dotted);
+    EXPECT_EQ(window->panelText(1), QString());
+}
+
+// The captions, labels and tooltips as the window shows them; the labels sized to their
+// texts at their places; a fixed window with a minimize button and no maximize button.
+TEST_F(FrmNorvexTest, CaptionsLabelsAndTooltips) {
+    start();
+    EXPECT_EQ(control<QGroupBox>("Frame1")->title(), text("コンピュータ名 or IPアドレス"));
+    EXPECT_EQ(control<QGroupBox>("Frame2")->title(), text("実行結果"));
+    struct Button {
+        const char* name;
+        const char* caption;
+        const char* tooltip;
+        bool picture;
+    };
+    const Button buttons[] = {
+        {"cmdButton0", "送信(&S)", "NetBIOS情報を取得する", false},
+        {"cmdButton1", "終了(&X)", "アプリケーションを終了する", true},
+        {"cmdButton2", "解説(&D)", "実行結果の解説を表示する", true},
+    };
+    for (const Button& button : buttons) {
+        SCOPED_TRACE(button.name);
+        auto* widget = control<QAbstractButton>(button.name);
+        EXPECT_EQ(widget->text(), text(button.caption));
+        EXPECT_EQ(widget->toolTip(), text(button.tooltip));
+        EXPECT_EQ(!widget->icon().isNull(), button.picture);
+        if (button.picture) {
+            EXPECT_EQ(widget->iconSize(), QSize(32, 32));
+        }
+    }
+    struct Label {
+        const char* name;
+        const char* caption;
+        double left, top;
+    };
+    const Label labels[] = {
+        {"Label1", "コンピュータ名", 210, 300},
+        {"Label3", "IPアドレス", 210, 600},
+        {"Label2", "MACアドレス", 210, 900},
+    };
+    for (const Label& label : labels) {
+        SCOPED_TRACE(label.name);
+        auto* widget = control<QLabel>(label.name);
+        EXPECT_EQ(widget->text(), text(label.caption));
+        EXPECT_EQ(widget->pos(), QPoint(twips::toPixels(label.left), twips::toPixels(label.top)));
+        EXPECT_EQ(widget->size(), widget->sizeHint()) << "sized to its text";
+    }
+    for (const char* name : {"txtComputerName", "txtIPAddress", "txtMACAddress"}) {
+        SCOPED_TRACE(name);
+        auto* box = control<QLineEdit>(name);
+        EXPECT_TRUE(box->isReadOnly());
+        EXPECT_EQ(box->focusPolicy() & Qt::TabFocus, 0) << "not a tab stop";
+        EXPECT_EQ(box->palette().color(QPalette::Base), box->palette().color(QPalette::Button));
+    }
+    const Qt::WindowFlags flags = window->windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "fixed size";
 }
 
 TEST_F(FrmNorvexTest, ControlsSitWhereTheLayoutPutsThem) {
@@ -319,6 +413,153 @@ TEST_F(FrmNorvexTest, WhileWaitingOnlyTheMenuAndExitWork) {
     EXPECT_EQ(window->descriptionWindow(), nullptr);
 }
 
+// Alt with a letter never types into the target box: during a wait the access keys of the
+// disabled buttons find no button, and the key must not reach the box as text. The keys come
+// through the window system's queue, as a keyboard's do.
+TEST_F(FrmNorvexTest, AccessKeysDuringAWaitLeaveTheTargetAlone) {
+    LoopbackResponder silent({});
+    start({silent.port(), 60000});
+    auto* address = control<QLineEdit>("txtAddress");
+    address->setText(text("127.0.0.1"));
+    QString duringWait;
+    QTimer::singleShot(100, [&] {
+        EXPECT_FALSE(control<QAbstractButton>("cmdButton0")->isEnabled());
+        EXPECT_EQ(focused(), address);
+        for (const Qt::Key key : {Qt::Key_S, Qt::Key_D, Qt::Key_Q}) {
+            QTest::keyClick(window->windowHandle(), key, Qt::AltModifier);
+        }
+        QTest::qWait(200);
+        duringWait = address->text();
+        window->controller().Timer();  // the wait ends as after ten seconds
+    });
+    control<QAbstractButton>("cmdButton0")->click();
+    EXPECT_EQ(duringWait, text("127.0.0.1"));
+    EXPECT_EQ(window->panelText(2), text("レスポンスがありません！"));
+    EXPECT_EQ(address->text(), text("127.0.0.1"));
+    EXPECT_EQ(silent.requests().size(), 1u);
+    EXPECT_EQ(window->descriptionWindow(), nullptr);
+
+    // Idle, a letter without Alt still types.
+    QTest::keyClick(window->windowHandle(), Qt::Key_Z);
+    EXPECT_EQ(address->text(), text("127.0.0.1z"));
+}
+
+// A message wider than panel 2 shows elided on its one line, inside the panel and clear of
+// the date panel, with the whole message as the panel's tooltip; a short one shows whole.
+TEST_F(FrmNorvexTest, LongMessagesShowElidedWithTheWholeTextAsTooltip) {
+    LoopbackResponder oversized({QByteArray(65507, 'x')});
+    start({oversized.port(), 5000});
+    control<QLineEdit>("txtAddress")->setText(text("127.0.0.1"));
+    control<QAbstractButton>("cmdButton0")->click();
+    const QString message = text("データがバッファより大きいので切りつめられました。");
+    ASSERT_EQ(window->panelText(2), message);
+
+    auto* panel = control<StatusMessagePanel>("StatusBar1Panel2");
+    auto* date = control<QLabel>("StatusBar1Panel3");
+    QApplication::processEvents();
+    EXPECT_LT(panel->geometry().right(), date->geometry().left());
+    const QString shown = panel->shownText();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(message.startsWith(shown.chopped(1))) << shown.toStdString();
+    EXPECT_GT(shown.size(), 3) << "the panel shows more than the ellipsis";
+    EXPECT_LE(QFontMetrics(panel->font()).horizontalAdvance(shown), panel->contentsRect().width());
+    EXPECT_EQ(panel->toolTip(), message);
+    QAccessibleInterface* readable = QAccessible::queryAccessibleInterface(panel);
+    ASSERT_NE(readable, nullptr);
+    EXPECT_EQ(readable->text(QAccessible::Name), message);
+
+    window->controller().CloseQuerySocket();
+    EXPECT_EQ(panel->shownText(), text("ソケットのクローズが完了しました！"));
+    EXPECT_EQ(panel->toolTip(), QString());
+}
+
+// What a screen reader gets: every control's role and name (the result boxes named by
+// their labels, the target box by its frame), the buttons' tooltips as their descriptions,
+// and the list's rows and cells as a table.
+TEST_F(FrmNorvexTest, ScreenReadersGetNamedControlsAndTheTable) {
+    LoopbackResponder responder(
+        {test_support::nodeStatusAnswer({{"HOST", 0x00, 0x0400}, {"LABGROUP", 0x1E, 0x8400}},
+                                        {0x00, 0x0C, 0x29, 0x0A, 0x1B, 0x2C})});
+    start({responder.port(), 5000});
+    control<QLineEdit>("txtAddress")->setText(text("127.0.0.1"));
+    control<QAbstractButton>("cmdButton0")->click();
+
+    struct Named {
+        const char* control;
+        QAccessible::Role role;
+        const char* name;
+        const char* description;
+    };
+    const Named controls[] = {
+        {"txtAddress", QAccessible::EditableText, "コンピュータ名 or IPアドレス", ""},
+        {"cmdButton0", QAccessible::Button, "送信(S)", "NetBIOS情報を取得する"},
+        {"cmdButton2", QAccessible::Button, "解説(D)", "実行結果の解説を表示する"},
+        {"cmdButton1", QAccessible::Button, "終了(X)", "アプリケーションを終了する"},
+        {"txtComputerName", QAccessible::EditableText, "コンピュータ名", ""},
+        {"txtIPAddress", QAccessible::EditableText, "IPアドレス", ""},
+        {"txtMACAddress", QAccessible::EditableText, "MACアドレス", ""},
+        {"lstStatus", QAccessible::Tree, "実行結果", ""},
+        {"StatusBar1Panel1", QAccessible::StaticText, "testhost", ""},
+    };
+    for (const Named& expected : controls) {
+        SCOPED_TRACE(expected.control);
+        QAccessibleInterface* readable =
+            QAccessible::queryAccessibleInterface(control<QWidget>(expected.control));
+        ASSERT_NE(readable, nullptr);
+        EXPECT_EQ(readable->role(), expected.role);
+        EXPECT_EQ(readable->text(QAccessible::Name), text(expected.name));
+        EXPECT_EQ(readable->text(QAccessible::Description), text(expected.description));
+    }
+    QAccessibleInterface* result =
+        QAccessible::queryAccessibleInterface(control<QWidget>("txtMACAddress"));
+    EXPECT_EQ(result->text(QAccessible::Value), text("000C290A1B2C"));
+    EXPECT_TRUE(result->state().readOnly);
+
+    QAccessibleInterface* list =
+        QAccessible::queryAccessibleInterface(control<QWidget>("lstStatus"));
+    QAccessibleTableInterface* table = list->tableInterface();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rowCount(), 2);
+    ASSERT_EQ(table->columnCount(), 4);
+    const char* cells[2][4] = {{"HOST           ", "<00>", "UNIQUE", "Registered"},
+                               {"LABGROUP       ", "<1E>", "GROUP", "Registered"}};
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            QAccessibleInterface* cell = table->cellAt(row, column);
+            ASSERT_NE(cell, nullptr) << row << "," << column;
+            EXPECT_EQ(cell->text(QAccessible::Name), text(cells[row][column]));
+        }
+    }
+    const char* headers[] = {"Name", "    ", "Type", "Status"};
+    for (int column = 0; column < 4; ++column) {
+        EXPECT_EQ(table->columnDescription(column), text(headers[column]));
+    }
+}
+
+// A new answer opens at its first row, even after the previous one was scrolled down.
+TEST_F(FrmNorvexTest, ANewAnswerOpensAtTheTop) {
+    std::vector<test_support::AnswerEntry> many;
+    for (int i = 0; i < 255; ++i) {
+        many.push_back({QByteArray("HOST") + QByteArray::number(i), 0x20, 0x0400});
+    }
+    LoopbackResponder responder({test_support::nodeStatusAnswer(many)});
+    start({responder.port(), 5000});
+    control<QLineEdit>("txtAddress")->setText(text("127.0.0.1"));
+    auto* list = control<QTreeWidget>("lstStatus");
+    control<QAbstractButton>("cmdButton0")->click();
+    ASSERT_EQ(list->topLevelItemCount(), 255);
+    list->scrollToBottom();
+    QApplication::processEvents();
+    ASSERT_GT(list->verticalScrollBar()->value(), 0);
+
+    control<QAbstractButton>("cmdButton0")->click();
+    ASSERT_EQ(list->topLevelItemCount(), 255);
+    QApplication::processEvents();
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+    const QRect first = list->visualItemRect(list->topLevelItem(0));
+    EXPECT_TRUE(list->viewport()->rect().contains(first)) << "the first row is out of view";
+}
+
 // A query started with the mouse leaves the focus on "送信(&S)"; disabling it must not hand
 // the focus to "終了(&X)", where Enter or Space would end the program.
 TEST_F(FrmNorvexTest, KeysDuringAQueryStartedWithTheMouseDoNotEndTheProgram) {
@@ -338,6 +579,73 @@ TEST_F(FrmNorvexTest, KeysDuringAQueryStartedWithTheMouseDoNotEndTheProgram) {
     EXPECT_FALSE(programEnd.ended());
     EXPECT_EQ(window->panelText(2), text("レスポンスがありません！"));
     EXPECT_EQ(silent.requests().size(), 1u);
+}
+
+// The File menu as the user gets it: one menu, its items in order with their captions,
+// the separator a plain line, and each item reaching its command when chosen by keyboard.
+TEST_F(FrmNorvexTest, FileMenuAsBuilt) {
+    start();
+    const QList<QAction*> menus = window->menuBar()->actions();
+    ASSERT_EQ(menus.size(), 1);
+    EXPECT_EQ(menus[0]->text(), text("ファイル(&F)"));
+    QMenu* file = menus[0]->menu();
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->objectName(), text("mnuFile"));
+
+    const QList<QAction*> items = file->actions();
+    const char* captions[] = {"終了(&X)", "", "解説(&D)...", "ヘルプ(&H)...",
+                              "バージョン情報(&A)..."};
+    ASSERT_EQ(items.size(), 5);
+    for (int index = 0; index < 5; ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(items[index]->objectName(), QStringLiteral("mnuFileItem%1").arg(index));
+        EXPECT_EQ(items[index]->text(), text(captions[index]));
+        EXPECT_EQ(items[index]->isSeparator(), index == 1);
+        EXPECT_TRUE(items[index]->isEnabled());
+    }
+    // What a screen reader gets for the separator: a separator, no text.
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(file);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->childCount(), 5);
+    EXPECT_EQ(menu->child(1)->role(), QAccessible::Separator);
+    EXPECT_EQ(menu->child(1)->text(QAccessible::Name), QString());
+    EXPECT_EQ(menu->child(2)->text(QAccessible::Name), text("解説(D)..."));
+
+    // The separator does nothing, even when triggered.
+    items[1]->trigger();
+    EXPECT_EQ(window->descriptionWindow(), nullptr);
+    EXPECT_TRUE(help.calls.empty());
+
+    const auto choose = [&](Qt::Key key) {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QTest::keyClick(window->windowHandle(), Qt::Key_F, Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+        QTest::keyClick(QApplication::activePopupWidget(), key);
+    };
+    choose(Qt::Key_H);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return help.calls.size() == 1; }));
+    EXPECT_EQ(help.calls.at(0).command, platform::HELP_CONTENTS);
+
+    choose(Qt::Key_D);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->descriptionWindow() != nullptr; }));
+
+    bool aboutOpened = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* about = qobject_cast<frmAbout*>(QApplication::activeModalWidget())) {
+            aboutOpened = true;
+            closer.stop();
+            QTest::keyClick(about, Qt::Key_Escape);
+        }
+    });
+    closer.start(50);
+    choose(Qt::Key_A);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return aboutOpened; }));
+    EXPECT_FALSE(programEnd.ended());
+
+    choose(Qt::Key_X);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return programEnd.ended(); }));
 }
 
 TEST_F(FrmNorvexTest, FileMenuItemsByIndex) {
@@ -377,6 +685,168 @@ TEST_F(FrmNorvexTest, FileMenuItemsByIndex) {
     window->mnuFileItem_Click(0);
     EXPECT_TRUE(programEnd.ended());
 }
+
+// The widest rows an answer can bring: 15-character names in capitals, in code page 932
+// (seven double-byte characters and one single-byte one, fifteen half-width katakana),
+// names drawn with underscores, both types and every state. Fillers bring the suffixes
+// from `firstFiller` on that no other row has, up to 255 rows.
+std::vector<test_support::AnswerEntry> widestEntries(int firstFiller) {
+    using test_support::cp932;
+    std::vector<test_support::AnswerEntry> entries = {
+        {"FIFTEENCHARSNAM", 0x00, 0x0400},
+        {cp932(text("日本語名前表示A")), 0x20, 0x8600},
+        {cp932(text("ﾆﾎﾝｺﾞﾃｽﾄﾒｲｼｮｳﾃ")), 0x1D, 0x0800},
+        {"\x01\x02__MSBROWSE__\x02", 0x01, 0x8400},
+        {"_______________", 0x03, 0x0200},
+        {"WORKGROUP", 0x1E, 0x9000},
+        {"IS~FIFTEENCHARS", 0xDD, 0x0000},
+        {"INet~Services", 0x1C, 0x8400},
+        {"QUIETHOST", 0xBB, 0x6000},
+    };
+    std::vector<bool> used(256);
+    for (const auto& entry : entries) {
+        used[entry.suffix] = true;
+    }
+    for (int suffix = firstFiller; suffix < 256 && entries.size() < 255; ++suffix) {
+        if (!used[static_cast<std::size_t>(suffix)]) {
+            entries.push_back({"FILLER", static_cast<std::uint8_t>(suffix), 0x0400});
+        }
+    }
+    return entries;
+}
+
+// Every cell of the list shows whole: the toolkit's own size for the cell and the text's
+// width in the list's font with the cell margins both fit the column, and the column lies
+// inside the visible part of the list, with nothing to scroll sideways to.
+void expectEveryCellWhole(QTreeWidget* list) {
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0) << "the list scrolls sideways";
+    const int viewportWidth = list->viewport()->width();
+    const QFontMetrics metrics(list->font());
+    const int margins =
+        2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    for (int column = 0; column < list->columnCount(); ++column) {
+        SCOPED_TRACE(column);
+        const QHeaderView* header = list->header();
+        EXPECT_LE(header->sectionSizeHint(column), header->sectionSize(column));
+        EXPECT_GE(header->sectionViewportPosition(column), 0);
+        EXPECT_LE(header->sectionViewportPosition(column) + header->sectionSize(column),
+                  viewportWidth);
+    }
+    QStringList cut;
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        for (int column = 0; column < list->columnCount(); ++column) {
+            const QModelIndex index = list->model()->index(row, column);
+            const QRect cell = list->visualRect(index);
+            const QString shown = list->topLevelItem(row)->text(column);
+            // Trailing spaces are not drawn, so they need no room.
+            QString drawn = shown;
+            while (drawn.endsWith(u' ')) {
+                drawn.chop(1);
+            }
+            if (list->sizeHintForIndex(index).width() > cell.width() ||
+                metrics.horizontalAdvance(drawn) + margins > cell.width() || cell.left() < 0 ||
+                cell.right() > viewportWidth - 1) {
+                cut << QStringLiteral("'%1' (%2 px from %3 in %4 px)")
+                           .arg(shown)
+                           .arg(metrics.horizontalAdvance(drawn) + margins)
+                           .arg(cell.left())
+                           .arg(cell.width());
+            }
+        }
+    }
+    EXPECT_TRUE(cut.isEmpty()) << cut.size()
+                               << " cells cut: " << cut.join(u", ").left(600).toStdString();
+}
+
+// Pixel rows of a text's glyphs: drawn alone with room all round, and as the list shows it.
+std::vector<int> inkRows(const QImage& image) {
+    std::vector<int> rows;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                rows.push_back(y);
+            }
+        }
+    }
+    return rows;
+}
+std::size_t freeInk(const QFont& font, const QString& text) {
+    const QFontMetrics metrics(font);
+    QImage image(metrics.horizontalAdvance(text) + 20, metrics.height() * 4, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(10, metrics.height() * 2, text);
+    painter.end();
+    return inkRows(image).size();
+}
+
+struct FontCase {
+    const char* name;
+    const char* family;  // null: the system's default font
+};
+
+void PrintTo(const FontCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class NameListInFont : public FrmNorvexTest, public ::testing::WithParamInterface<FontCase> {
+protected:
+    void SetUp() override {
+        if (GetParam().family != nullptr) {
+            QFont font = QApplication::font();
+            font.setFamilies({QString::fromUtf8(GetParam().family)});
+            QApplication::setFont(font);
+            // The window's font must really be that one, not a fallback.
+            ASSERT_NE(QFontInfo(font).family(), QFontInfo(saved_).family())
+                << GetParam().family << " is not installed (scripts/setup.sh --test)";
+        }
+    }
+    void TearDown() override { QApplication::setFont(saved_); }
+
+    const QFont saved_ = QApplication::font();
+};
+
+TEST_P(NameListInFont, EveryCellOfTheWidestAnswersShowsWhole) {
+    // Two answers between them list all 256 suffixes.
+    const std::vector<std::vector<test_support::AnswerEntry>> answers = {widestEntries(0),
+                                                                         widestEntries(0x80)};
+    LoopbackResponder responder(
+        {test_support::nodeStatusAnswer(answers[0]), test_support::nodeStatusAnswer(answers[1])},
+        LoopbackResponder::Replies::InTurn);
+    start({responder.port(), 5000});
+    auto* list = control<QTreeWidget>("lstStatus");
+    // At start-up the headers show whole without sideways scrolling.
+    expectEveryCellWhole(list);
+
+    control<QLineEdit>("txtAddress")->setText(text("127.0.0.1"));
+    for (const auto& answer : answers) {
+        control<QAbstractButton>("cmdButton0")->click();
+        ASSERT_EQ(list->topLevelItemCount(), static_cast<int>(answer.size()))
+            << window->panelText(2).toStdString();
+        QApplication::processEvents();
+        expectEveryCellWhole(list);
+    }
+
+    // Underscores lie on or below the font's last pixel row: the row draws all of them and
+    // keeps a pixel row free below them.
+    list->scrollToTop();
+    ASSERT_EQ(list->topLevelItem(4)->text(0), text("_______________"));
+    const QRect cell = list->visualRect(list->model()->index(4, 0));
+    const std::vector<int> drawn = inkRows(list->viewport()->grab(cell).toImage());
+    const std::size_t whole = freeInk(list->font(), text("_______________"));
+    ASSERT_GT(whole, 0u);
+    EXPECT_GE(drawn.size() * 10, whole * 9) << "underscores cut off by the row";
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_LT(*std::max_element(drawn.begin(), drawn.end()), cell.height() - 1)
+        << "underscores on the row's last pixel row";
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, NameListInFont,
+                         ::testing::Values(FontCase{"DefaultFont", nullptr},
+                                           FontCase{"JapaneseFont", "MotoyaLCedar"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(HelpFilePathTest, OneSeparatorBeforeTheFileName) {
     EXPECT_EQ(basNorvex::HelpFilePath(QStringLiteral("/")), QStringLiteral("/Norvex.hlp"));

@@ -99,6 +99,9 @@ int WinsockDouble::WSAAsyncSelect(SOCKET s, QObject* window, unsigned message, l
         post(window, s, message, events, *selectPostsError);
         return 0;
     }
+    if (selectFails) {
+        return fail(*selectFails);
+    }
     return real().WSAAsyncSelect(s, window, message, events);
 }
 

@@ -40,6 +40,8 @@ namespace test_support {
 //   selectPostsError   WSAAsyncSelect watches nothing; it posts one notification to the
 //                      window (the message and events asked for, this error code) and
 //                      returns 0.
+//   selectFails        WSAAsyncSelect watches nothing, posts nothing and returns
+//                      SOCKET_ERROR; WSAGetLastError then gives the code.
 //
 // A scripted failure sets the code that WSAGetLastError gives; any call that is passed on
 // clears it, so the real layer's own codes show again.
@@ -95,6 +97,7 @@ public:
     std::map<std::string, std::vector<std::uint8_t>> hosts;
     std::optional<int> gethostbynameFails;
     std::optional<int> selectPostsError;
+    std::optional<int> selectFails;
 
     Calls calls;
     std::uint16_t requestedVersion = 0;

@@ -1,12 +1,23 @@
-#include "shell/window_placement.h"
+#include "ui_common/window_placement.h"
 
 namespace placement {
 
+namespace {
+
+// A position is stored as single precision, as the window system keeps twips. The round
+// trip goes through memory: GCC 12's vectorizer at -O2 drops a plain float conversion
+// between two doubles that it computes side by side.
+double singlePrecision(double value) {
+    volatile float stored = static_cast<float>(value);
+    return stored;
+}
+
+}  // namespace
+
 Point upperCentre(double screenWidth, double screenHeight, double windowWidth,
                   double windowHeight) {
-    // Stored as single precision, as the window system keeps twips.
-    return {static_cast<float>(screenWidth / 2 - windowWidth / 2),
-            static_cast<float>(screenHeight * 0.85 / 2 - windowHeight / 2)};
+    return {singlePrecision(screenWidth / 2 - windowWidth / 2),
+            singlePrecision(screenHeight * 0.85 / 2 - windowHeight / 2)};
 }
 
 PairPlacement besideMainWindow(Size screen, Point mainTopLeft, double mainWidth, Size reference) {

@@ -1,4 +1,4 @@
-#include "shell/window_placement.h"
+#include "ui_common/window_placement.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +103,45 @@ const Case kCases[] = {
      {-300, -200},
      {5250, -200}},
 };
+
+struct CentreCase {
+    const char* name;
+    double screenWidth, screenHeight, windowWidth, windowHeight;
+    double left, top;
+};
+
+void PrintTo(const CentreCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// In twips. 1280 x 1024 pixels with a 372 x 396 outer window: (454, 237.2) in pixels.
+const CentreCase kCentreCases[] = {
+    {"OuterSizeOnA1280x1024Screen", 19200, 15360, 5580, 5940, 6810, 3558},
+    {"TheAboutBoxOnA800x800Screen", 12000, 12000, 6210, 2955, 2895, 3622.5},
+    {"FractionsAreKept", 12000, 9000, 5461, 5221, 3269.5, 1214.5},
+    {"WiderThanTheScreenIsNotClamped", 9600, 7200, 12000, 9000, -1200, -1440},
+    {"AnEmptyScreen", 0, 0, 300, 200, -150, -100},
+};
+
+class UpperCentre : public ::testing::TestWithParam<CentreCase> {};
+
+TEST_P(UpperCentre, Places) {
+    const CentreCase& c = GetParam();
+    const Point result =
+        placement::upperCentre(c.screenWidth, c.screenHeight, c.windowWidth, c.windowHeight);
+    EXPECT_DOUBLE_EQ(result.left, c.left);
+    EXPECT_DOUBLE_EQ(result.top, c.top);
+}
+
+INSTANTIATE_TEST_SUITE_P(Placement, UpperCentre, ::testing::ValuesIn(kCentreCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(UpperCentreTest, KeepsSinglePrecision) {
+    // 1/3 twip is not a single-precision number; the window system keeps twips as such.
+    const Point result = placement::upperCentre(1.0 / 3 * 2, 0, 0, 0);
+    EXPECT_EQ(result.left, static_cast<double>(static_cast<float>(1.0 / 3)));
+    EXPECT_NE(result.left, 1.0 / 3);
+}
 
 class BesideMainWindow : public ::testing::TestWithParam<Case> {};
 
