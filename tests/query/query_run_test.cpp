@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QTimer>
 #include <optional>
 
@@ -14,6 +13,7 @@
 #include "query/node_status_request.h"
 #include "query/query_controller.h"
 #include "recording_view.h"
+#include "support/captures/captures.h"
 #include "support/loopback_responder.h"
 #include "support/recording_message_boxes.h"
 #include "support/recording_pointer.h"
@@ -27,9 +27,9 @@ using test_support::LoopbackResponder;
 
 // nmbd's answer to our request (HOST01 <00> <03> <20>, LABGROUP <00> <1E>, no MAC).
 QByteArray nmbdAnswer() {
-    QFile file(QStringLiteral(NORVEX_QUERY_CORPUS "/nmbd_answer"));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return file.readAll();
+    const nbns_test::Bytes answer = nbns_test::capture("response-nmbd-to-ours");
+    return QByteArray(reinterpret_cast<const char*>(answer.data()),
+                      static_cast<qsizetype>(answer.size()));
 }
 
 const std::vector<NameRow> kNmbdRows = {

@@ -1,0 +1,90 @@
+#pragma once
+
+// NODE STATUS RESPONSE datagrams for the tests, field by field.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace nbns_test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline void put16(Bytes& out, std::uint16_t value) {
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+    out.push_back(static_cast<std::uint8_t>(value));
+}
+
+inline void put32(Bytes& out, std::uint32_t value) {
+    put16(out, static_cast<std::uint16_t>(value >> 16));
+    put16(out, static_cast<std::uint16_t>(value));
+}
+
+struct Head {
+    std::uint16_t transactionId = 0x3039;
+    std::uint16_t word = 0x8400;  // R, OPCODE 0, AA, RCODE 0
+    std::uint16_t anCount = 1;
+    std::uint16_t type = 0x0021;  // NBSTAT
+    std::uint16_t rrClass = 0x0001;
+    std::uint32_t ttl = 0;
+    // What RDLENGTH says; without it, the length of the RDATA that follows.
+    std::optional<std::uint16_t> rdLength;
+};
+
+// Header, RR_NAME (the 34-byte wildcard), RR_TYPE, RR_CLASS, TTL; RDLENGTH follows.
+inline Bytes headBytes(const Head& h) {
+    Bytes out;
+    put16(out, h.transactionId);
+    put16(out, h.word);
+    put16(out, 0);  // QDCOUNT
+    put16(out, h.anCount);
+    put16(out, 0);  // NSCOUNT
+    put16(out, 0);  // ARCOUNT
+    out.push_back(0x20);
+    out.push_back('C');
+    out.push_back('K');
+    out.insert(out.end(), 30, 'A');
+    out.push_back(0x00);
+    put16(out, h.type);
+    put16(out, h.rrClass);
+    put32(out, h.ttl);
+    return out;
+}
+
+// One entry: the name padded with spaces to 15 bytes, the suffix, NAME_FLAGS.
+inline Bytes entry(std::string_view name, std::uint8_t suffix, std::uint16_t flags) {
+    Bytes out(name.begin(), name.end());
+    out.resize(15, ' ');
+    out.push_back(suffix);
+    put16(out, flags);
+    return out;
+}
+
+// STATISTICS: the adapter address (UNIT_ID), then 40 bytes of zero counters.
+inline Bytes statistics(Bytes unitId = Bytes(6, 0)) {
+    unitId.resize(46, 0);
+    return unitId;
+}
+
+// A whole answer whose NUM_NAMES may disagree with the entries that follow, and whose
+// tail (statistics or less) may be cut short.
+inline Bytes answer(const Head& h, std::uint8_t numNames, const std::vector<Bytes>& entries,
+                    const Bytes& tail) {
+    Bytes rdata{numNames};
+    for (const Bytes& e : entries) {
+        rdata.insert(rdata.end(), e.begin(), e.end());
+    }
+    rdata.insert(rdata.end(), tail.begin(), tail.end());
+    Bytes out = headBytes(h);
+    put16(out, h.rdLength.value_or(static_cast<std::uint16_t>(rdata.size())));
+    out.insert(out.end(), rdata.begin(), rdata.end());
+    return out;
+}
+
+// A whole answer: NUM_NAMES counts the entries given.
+inline Bytes answer(const Head& h, const std::vector<Bytes>& entries, const Bytes& statistics) {
+    return answer(h, static_cast<std::uint8_t>(entries.size()), entries, statistics);
+}
+
+}  // namespace nbns_test
