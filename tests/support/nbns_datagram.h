@@ -29,7 +29,7 @@ struct Head {
     std::uint16_t rrClass = 0x0001;
     std::uint32_t ttl = 0;
     // What RDLENGTH says; without it, the length of the RDATA that follows.
-    std::optional<std::uint16_t> rdLength;
+    std::optional<std::uint16_t> rdLength = std::nullopt;
 };
 
 // Header, RR_NAME (the 34-byte wildcard), RR_TYPE, RR_CLASS, TTL; RDLENGTH follows.
