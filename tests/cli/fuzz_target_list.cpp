@@ -14,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     for (const QString& word : text.split(u'\n')) {
         const QString fault = targets.add(word);
-        if (!fault.isEmpty() && !fault.startsWith(QStringLiteral("'%1': ").arg(word))) {
+        // A refused word is named as it is shown: control bytes and invalid UTF-8 escaped.
+        if (!fault.isEmpty() &&
+            !fault.startsWith(QStringLiteral("'%1': ").arg(cli::escapedText(word.toUtf8())))) {
             __builtin_trap();
         }
     }
