@@ -51,7 +51,8 @@ TEST(ScanRecord, ReadsWhatTheJsonWriterWrites) {
     ASSERT_TRUE(written.open());
     {
         cli::OutputSink out(written.handle());
-        const auto writer = cli::makeJsonWriter(out, cli::OutputSettings{});
+        const cli::OutputSettings settings;  // the writer keeps it by reference
+        const auto writer = cli::makeJsonWriter(out, settings);
         ASSERT_TRUE(writer->write(answered));
         ASSERT_TRUE(writer->write(silent));
     }
