@@ -9,30 +9,16 @@
 #include <vector>
 
 #include "query/node_status_response.h"
+#include "support/captures/captures.h"
 
 namespace {
 
 using basNetBios::ReceiveBuffer;
 
-// nmbd (Samba 4.17) answering our request: HOST01 <00> <03> <20>, LABGROUP <00> <1E>.
-constexpr std::uint8_t kNmbdAnswer[] = {
-    0x30, 0x39, 0x84, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x20, 0x43, 0x4b,
-    0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41,
-    0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41,
-    0x00, 0x00, 0x21, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x89, 0x05, 'H',  'O',  'S',
-    'T',  '0',  '1',  ' ',  ' ',  ' ',  ' ',  ' ',  ' ',  ' ',  ' ',  ' ',  0x00, 0x04, 0x00,
-    'H',  'O',  'S',  'T',  '0',  '1',  ' ',  ' ',  ' ',  ' ',  ' ',  ' ',  ' ',  ' ',  ' ',
-    0x03, 0x04, 0x00, 'H',  'O',  'S',  'T',  '0',  '1',  ' ',  ' ',  ' ',  ' ',  ' ',  ' ',
-    ' ',  ' ',  ' ',  0x20, 0x04, 0x00, 'L',  'A',  'B',  'G',  'R',  'O',  'U',  'P',  ' ',
-    ' ',  ' ',  ' ',  ' ',  ' ',  ' ',  0x00, 0x84, 0x00, 'L',  'A',  'B',  'G',  'R',  'O',
-    'U',  'P',  ' ',  ' ',  ' ',  ' ',  ' ',  ' ',  ' ',  0x1e, 0x84, 0x00,
-    // The 46 bytes of statistics are zero, as the zero-filled buffer already holds them.
-};
-
 ReceiveBuffer nmbdAnswer() {
     ReceiveBuffer buffer{};
-    std::copy(std::begin(kNmbdAnswer), std::end(kNmbdAnswer),
-              reinterpret_cast<std::uint8_t*>(buffer.data()));
+    const nbns_test::Bytes answer = nbns_test::capture("response-nmbd-to-ours");
+    std::copy(answer.begin(), answer.end(), reinterpret_cast<std::uint8_t*>(buffer.data()));
     return buffer;
 }
 

@@ -10,7 +10,6 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
-#include <QFile>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
@@ -26,6 +25,7 @@
 #include "query/query_texts.h"
 #include "shell/bas_norvex.h"
 #include "shell/frm_norvex.h"
+#include "support/captures/captures.h"
 
 // The system's socket headers come after the program's: its socket stand-in declares
 // constants under names that they define as macros.
@@ -123,12 +123,9 @@ private:
 };
 
 QByteArray nmbdAnswer() {
-    QFile file(QStringLiteral(NORVEX_QUERY_CORPUS "/nmbd_answer"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "query_bench: cannot read %s\n", qPrintable(file.fileName()));
-        std::exit(1);
-    }
-    return file.readAll();
+    const nbns_test::Bytes answer = nbns_test::capture("response-nmbd-to-ours");
+    return QByteArray(reinterpret_cast<const char*>(answer.data()),
+                      static_cast<qsizetype>(answer.size()));
 }
 
 // nmbd's answer grown to 255 entries (the most NUM_NAMES can say): ASCII, code page 932

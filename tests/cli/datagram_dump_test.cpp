@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <numeric>
 
-#include "wire_fixtures.h"
+#include "support/nbns_datagram.h"
 
 inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
@@ -14,7 +14,7 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 
 namespace {
 
-using cli_test::Bytes;
+using nbns_test::Bytes;
 
 Bytes counting(std::size_t size) {
     Bytes bytes(size);
@@ -52,7 +52,7 @@ TEST(HexDump, AgreesWithHexdumpC) {
     }
     const Bytes zeros(46, 0);
     const Bytes answer =
-        cli_test::answer({}, {cli_test::entry("HOST01", 0x00, 0x0400)}, cli_test::zeroStatistics());
+        nbns_test::answer({}, {nbns_test::entry("HOST01", 0x00, 0x0400)}, nbns_test::statistics());
     for (const Bytes& bytes : {counting(1), counting(7), counting(8), counting(9), counting(16),
                                counting(17), counting(256), counting(600), zeros, answer}) {
         QProcess process;

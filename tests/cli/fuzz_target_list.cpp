@@ -1,5 +1,5 @@
-// Any text as target words, one a line: each word is taken or refused with a message that
-// shows it (escaped), and the ranges taken never overlap and add up to the count.
+// Any text as target words, one a line: each word is taken or refused with a message, and
+// the ranges taken never overlap and add up to the count.
 
 #include <QStringList>
 #include <algorithm>
@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     for (const QString& word : text.split(u'\n')) {
         const QString fault = targets.add(word);
+        // A refused word is named as it is shown: control bytes and invalid UTF-8 escaped.
         if (!fault.isEmpty() &&
             !fault.startsWith(QStringLiteral("'%1': ").arg(cli::escapedText(word.toUtf8())))) {
             __builtin_trap();

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "wire_fixtures.h"
+#include "support/nbns_datagram.h"
 
 inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
@@ -141,17 +141,17 @@ INSTANTIATE_TEST_SUITE_P(
                   {QStringLiteral("# 192.0.2.10 left out: no computer name in the answer")}}),
     [](const auto& row) { return std::string(row.param.label); });
 
-basNetBios::NodeStatusReply decoded(const std::vector<cli_test::Bytes>& entries) {
-    return basNetBios::DecodeNodeStatus(cli_test::answer({}, entries, cli_test::zeroStatistics()));
+basNetBios::NodeStatusReply decoded(const std::vector<nbns_test::Bytes>& entries) {
+    return basNetBios::DecodeNodeStatus(nbns_test::answer({}, entries, nbns_test::statistics()));
 }
 
 // A domain controller's answer as Windows gives it: the domain's <1C> group beside its
 // <00> group and the <1B> of the primary controller.
 TEST(HostEntry, DomainFromDomainControllersGroup) {
     const auto reply =
-        decoded({cli_test::entry("CORPDC", 0x00, 0x6400), cli_test::entry("CORP", 0x00, 0xE400),
-                 cli_test::entry("CORP", 0x1C, 0xE400), cli_test::entry("CORP", 0x1B, 0x6400),
-                 cli_test::entry("CORPDC", 0x20, 0x6400)});
+        decoded({nbns_test::entry("CORPDC", 0x00, 0x6400), nbns_test::entry("CORP", 0x00, 0xE400),
+                 nbns_test::entry("CORP", 0x1C, 0xE400), nbns_test::entry("CORP", 0x1B, 0x6400),
+                 nbns_test::entry("CORPDC", 0x20, 0x6400)});
     const HostEntry host = cli::HostEntryOf(kAddress, reply);
     EXPECT_EQ(host.address, kAddress);
     EXPECT_EQ(host.computerName, QStringLiteral("CORPDC"));
@@ -164,14 +164,14 @@ TEST(HostEntry, DomainFromDomainControllersGroup) {
 TEST(HostEntry, NoDomainWithoutGroupOfSuffix1C) {
     const struct {
         const char* label;
-        std::vector<cli_test::Bytes> entries;
+        std::vector<nbns_test::Bytes> entries;
     } table[] = {
         {"workstation",
-         {cli_test::entry("HOST01", 0x00, 0x0400), cli_test::entry("LABGROUP", 0x00, 0x8400)}},
+         {nbns_test::entry("HOST01", 0x00, 0x0400), nbns_test::entry("LABGROUP", 0x00, 0x8400)}},
         {"unique_1C",
-         {cli_test::entry("HOST01", 0x00, 0x0400), cli_test::entry("ODD", 0x1C, 0x0400)}},
+         {nbns_test::entry("HOST01", 0x00, 0x0400), nbns_test::entry("ODD", 0x1C, 0x0400)}},
         {"domain_group_without_1C",
-         {cli_test::entry("HOST01", 0x00, 0x0400), cli_test::entry("CORP", 0x1E, 0x8400)}},
+         {nbns_test::entry("HOST01", 0x00, 0x0400), nbns_test::entry("CORP", 0x1E, 0x8400)}},
     };
     for (const auto& row : table) {
         const HostEntry host = cli::HostEntryOf(kAddress, decoded(row.entries));

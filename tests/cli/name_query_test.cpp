@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <string>
 
-#include "wire_fixtures.h"
+#include "support/nbns_datagram.h"
 
 namespace cli {
 
@@ -25,7 +25,7 @@ using cli::DecodeNameQueryResponse;
 using cli::NameQueryAddress;
 using cli::NameQueryFault;
 using cli::NameQueryReply;
-using cli_test::Bytes;
+using nbns_test::Bytes;
 
 Bytes ascii(std::string_view text) {
     return Bytes(text.begin(), text.end());

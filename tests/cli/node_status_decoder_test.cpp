@@ -5,7 +5,8 @@
 #include <algorithm>
 
 #include "query/node_status_request.h"
-#include "wire_fixtures.h"
+#include "support/captures/captures.h"
+#include "support/nbns_datagram.h"
 
 namespace basNetBios {
 
@@ -24,36 +25,11 @@ namespace {
 using basNetBios::DecodeFault;
 using basNetBios::DecodeNodeStatus;
 using basNetBios::NodeStatusReply;
-using cli_test::Bytes;
+using nbns_test::Bytes;
 
 // nmbd (Samba 4.17) answering our request, captured on a lab bridge: HOST01 <00> <03>
 // <20> unique, LABGROUP <00> <1E> group, all B-node and active; 46 zero statistics bytes.
-const Bytes kNmbdAnswer = {
-    0x30, 0x39, 0x84, 0x00,  // NAME_TRN_ID 12345; R, OPCODE 0, AA, RCODE 0
-    0x00, 0x00, 0x00, 0x01,  // QDCOUNT 0, ANCOUNT 1
-    0x00, 0x00, 0x00, 0x00,  // NSCOUNT 0, ARCOUNT 0
-    0x20, 0x43, 0x4b, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41,
-    0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41,
-    0x41, 0x41, 0x41, 0x00,  // RR_NAME: 32 "CKAAAA..." 0
-    0x00, 0x21, 0x00, 0x01,  // RR_TYPE NBSTAT, RR_CLASS IN
-    0x00, 0x00, 0x00, 0x00,  // TTL 0
-    0x00, 0x89,              // RDLENGTH 137
-    0x05,                    // NUM_NAMES
-    0x48, 0x4f, 0x53, 0x54, 0x30, 0x31, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,
-    0x00, 0x04, 0x00,  // HOST01 <00> active
-    0x48, 0x4f, 0x53, 0x54, 0x30, 0x31, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,
-    0x03, 0x04, 0x00,  // HOST01 <03> active
-    0x48, 0x4f, 0x53, 0x54, 0x30, 0x31, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,
-    0x20, 0x04, 0x00,  // HOST01 <20> active
-    0x4c, 0x41, 0x42, 0x47, 0x52, 0x4f, 0x55, 0x50, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,
-    0x00, 0x84, 0x00,  // LABGROUP <00> group active
-    0x4c, 0x41, 0x42, 0x47, 0x52, 0x4f, 0x55, 0x50, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,
-    0x1e, 0x84, 0x00,  // LABGROUP <1E> group active
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00,  // STATISTICS: no adapter address, no counters
-};
+const Bytes kNmbdAnswer = nbns_test::capture("response-nmbd-to-ours");
 
 NodeStatusReply decode(const Bytes& bytes) {
     return DecodeNodeStatus(bytes);
@@ -101,20 +77,21 @@ Bytes windowsAnswer() {
                         0x03, 0x01, 0x00, 0x3C,              // VERSION_NUMBER, PERIOD
                         0x00, 0x05, 0x00, 0x06,              // CRCs, ALIGNMENT_ERRORS
                         0x00, 0x07, 0x00, 0x08};             // COLLISIONS, SEND_ABORTS
-    cli_test::put32(statistics, 0x01020304);                 // NUMBER_GOOD_SENDS
-    cli_test::put32(statistics, 0x0A0B0C0D);                 // NUMBER_GOOD_RECEIVES
+    nbns_test::put32(statistics, 0x01020304);                // NUMBER_GOOD_SENDS
+    nbns_test::put32(statistics, 0x0A0B0C0D);                // NUMBER_GOOD_RECEIVES
     for (std::uint16_t v = 9; v <= 17; ++v) {                // RETRANSMITS .. PACKET_SIZE
-        cli_test::put16(statistics, static_cast<std::uint16_t>(v == 17 ? 1460 : v));
+        nbns_test::put16(statistics, static_cast<std::uint16_t>(v == 17 ? 1460 : v));
     }
     const Bytes msBrowse = {0x01, 0x02, '_', '_', 'M', 'S',  'B',  'R',  'O',
                             'W',  'S',  'E', '_', '_', 0x02, 0x01, 0xE4, 0x00};
-    return cli_test::answer(
+    return nbns_test::answer(
         {.transactionId = 0xBEEF, .word = 0x8500, .ttl = 300000},
-        {cli_test::entry("WINPC", 0x00, 0x6400), cli_test::entry("WORKGROUP", 0x00, 0xE400),
-         cli_test::entry("WINPC", 0x20, 0x6400), cli_test::entry("WORKGROUP", 0x1E, 0xE400),
-         cli_test::entry("ALICE", 0x03, 0x6400), msBrowse,
-         cli_test::entry("INet~Services", 0x1C, 0xE400), cli_test::entry("IS~WINPC", 0x00, 0x6400),
-         cli_test::entry("WORKGROUP", 0x1C, 0xE400), cli_test::entry("WINPC", 0x7F, 0x6400)},
+        {nbns_test::entry("WINPC", 0x00, 0x6400), nbns_test::entry("WORKGROUP", 0x00, 0xE400),
+         nbns_test::entry("WINPC", 0x20, 0x6400), nbns_test::entry("WORKGROUP", 0x1E, 0xE400),
+         nbns_test::entry("ALICE", 0x03, 0x6400), msBrowse,
+         nbns_test::entry("INet~Services", 0x1C, 0xE400),
+         nbns_test::entry("IS~WINPC", 0x00, 0x6400), nbns_test::entry("WORKGROUP", 0x1C, 0xE400),
+         nbns_test::entry("WINPC", 0x7F, 0x6400)},
         statistics);
 }
 
@@ -182,7 +159,7 @@ class NameFlagsTest : public ::testing::TestWithParam<FlagCase> {};
 TEST_P(NameFlagsTest, DecodesEveryBit) {
     const FlagCase& c = GetParam();
     const NodeStatusReply r = decode(
-        cli_test::answer({}, {cli_test::entry("N", 0x20, c.flags)}, cli_test::zeroStatistics()));
+        nbns_test::answer({}, {nbns_test::entry("N", 0x20, c.flags)}, nbns_test::statistics()));
     ASSERT_EQ(r.names.size(), 1u);
     const auto& n = r.names[0];
     EXPECT_EQ(n.flags, c.flags);
@@ -253,8 +230,8 @@ const Bytes kWithMac = {0x00, 0x0C, 0x29, 0x0A, 0x1B, 0x2C, 0x01, 0x02};
 Bytes twoNamesAndStatistics() {
     Bytes statistics = kWithMac;
     statistics.resize(46, 'S');
-    return cli_test::answer(
-        {}, {cli_test::entry("PC1", 0, 0x0400), cli_test::entry("WG", 0, 0x8400)}, statistics);
+    return nbns_test::answer(
+        {}, {nbns_test::entry("PC1", 0, 0x0400), nbns_test::entry("WG", 0, 0x8400)}, statistics);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -263,31 +240,31 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"ShortHeader", nmbdCut(11), DecodeFault::ShortHeader, 0, ""},
         MalformedCase{"HeaderOnly", nmbdCut(12), DecodeFault::TruncatedName, 0, ""},
         MalformedCase{"OurRequest", requestBytes(), DecodeFault::NotResponse, 0, ""},
-        MalformedCase{"NegativeResponse", cli_test::answer({.word = 0x8403}, {}, {}),
+        MalformedCase{"NegativeResponse", nbns_test::answer({.word = 0x8403}, {}, {}),
                       DecodeFault::NegativeResponse, 0, ""},
-        MalformedCase{"OpcodeRegistration", cli_test::answer({.word = 0xAC00}, {}, {}),
+        MalformedCase{"OpcodeRegistration", nbns_test::answer({.word = 0xAC00}, {}, {}),
                       DecodeFault::WrongOpcode, 0, ""},
-        MalformedCase{"NoAnswerRecord", cli_test::answer({.anCount = 0}, {}, {}),
+        MalformedCase{"NoAnswerRecord", nbns_test::answer({.anCount = 0}, {}, {}),
                       DecodeFault::NoAnswer, 0, ""},
         MalformedCase{"NameCutShort", nmbdCut(30), DecodeFault::TruncatedName, 0, ""},
         MalformedCase{"RecordCutShort", nmbdCut(50), DecodeFault::ShortRecord, 0, ""},
         MalformedCase{"NoNumNames", nmbdCut(56), DecodeFault::RdataBeyondData, 0, ""},
-        MalformedCase{"TypeNb", cli_test::answer({.type = 0x0020}, {}, {}), DecodeFault::WrongType,
+        MalformedCase{"TypeNb", nbns_test::answer({.type = 0x0020}, {}, {}), DecodeFault::WrongType,
                       0, ""},
-        MalformedCase{"ClassNotIn", cli_test::answer({.rrClass = 0x00FF}, {}, {}),
+        MalformedCase{"ClassNotIn", nbns_test::answer({.rrClass = 0x00FF}, {}, {}),
                       DecodeFault::WrongClass, 0, ""},
         MalformedCase{"DatagramShorterThanRdlength", nmbdCut(100), DecodeFault::RdataBeyondData, 2,
                       "", false, "NUM_NAMES claims 5 entries; the data holds 2 whole ones"},
         MalformedCase{
             "NumNamesBeyondData",
-            withNumNames(
-                cli_test::answer({}, {cli_test::entry("A", 0, 0), cli_test::entry("B", 0, 0)}, {}),
-                5),
+            withNumNames(nbns_test::answer(
+                             {}, {nbns_test::entry("A", 0, 0), nbns_test::entry("B", 0, 0)}, {}),
+                         5),
             DecodeFault::NamesBeyondData, 2, "", false,
             "NUM_NAMES claims 5 entries; the data holds 2 whole ones"},
         MalformedCase{"NumNames255WithOneEntry",
-                      withNumNames(cli_test::answer({}, {cli_test::entry("A", 0, 0)},
-                                                    cli_test::zeroStatistics()),
+                      withNumNames(nbns_test::answer({}, {nbns_test::entry("A", 0, 0)},
+                                                     nbns_test::statistics()),
                                    255),
                       DecodeFault::NamesBeyondData, 1, "", true,
                       "NUM_NAMES claims 255 entries; the data holds 1 and the statistics"},
@@ -314,8 +291,8 @@ class ShortStatisticsTest : public ::testing::TestWithParam<ShortStatisticsCase>
 
 TEST_P(ShortStatisticsTest, IsAnAnswerWithANote) {
     const ShortStatisticsCase& c = GetParam();
-    const NodeStatusReply r = decode(cli_test::answer(
-        {}, {cli_test::entry("PC1", 0, 0x0400), cli_test::entry("WG", 0, 0x8400)}, c.statistics));
+    const NodeStatusReply r = decode(nbns_test::answer(
+        {}, {nbns_test::entry("PC1", 0, 0x0400), nbns_test::entry("WG", 0, 0x8400)}, c.statistics));
     EXPECT_TRUE(r.ok()) << basNetBios::DecodeFaultKey(r.fault).toStdString();
     ASSERT_EQ(r.names.size(), 2u);
     EXPECT_EQ(r.computerName, QStringLiteral("PC1"));
@@ -352,7 +329,7 @@ class NameMeaningTest : public ::testing::TestWithParam<MeaningCase> {};
 
 TEST_P(NameMeaningTest, FirstComputerNameAliasesAndUser) {
     const MeaningCase& c = GetParam();
-    const NodeStatusReply r = decode(cli_test::answer({}, c.entries, cli_test::zeroStatistics()));
+    const NodeStatusReply r = decode(nbns_test::answer({}, c.entries, nbns_test::statistics()));
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.computerName, QLatin1StringView(c.computer));
     EXPECT_EQ(r.aliases, c.aliases);
@@ -368,64 +345,66 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MeaningCase{
             "NmbdWithAliasesAndMasterBrowser",
-            {cli_test::entry("HOST01", 0x00, 0x0400), cli_test::entry("HOST01", 0x03, 0x0400),
-             cli_test::entry("HOST01", 0x20, 0x0400), cli_test::entry("FILES", 0x00, 0x0400),
-             cli_test::entry("FILES", 0x03, 0x0400), cli_test::entry("FILES", 0x20, 0x0400),
-             cli_test::entry("PRINT", 0x00, 0x0400), cli_test::entry("PRINT", 0x03, 0x0400),
-             cli_test::entry("PRINT", 0x20, 0x0400), kMsBrowse,
-             cli_test::entry("LABGROUP", 0x00, 0x8400), cli_test::entry("LABGROUP", 0x1D, 0x0400),
-             cli_test::entry("LABGROUP", 0x1E, 0x8400)},
+            {nbns_test::entry("HOST01", 0x00, 0x0400), nbns_test::entry("HOST01", 0x03, 0x0400),
+             nbns_test::entry("HOST01", 0x20, 0x0400), nbns_test::entry("FILES", 0x00, 0x0400),
+             nbns_test::entry("FILES", 0x03, 0x0400), nbns_test::entry("FILES", 0x20, 0x0400),
+             nbns_test::entry("PRINT", 0x00, 0x0400), nbns_test::entry("PRINT", 0x03, 0x0400),
+             nbns_test::entry("PRINT", 0x20, 0x0400), kMsBrowse,
+             nbns_test::entry("LABGROUP", 0x00, 0x8400), nbns_test::entry("LABGROUP", 0x1D, 0x0400),
+             nbns_test::entry("LABGROUP", 0x1E, 0x8400)},
             "HOST01",
             {"FILES", "PRINT"},
             "LABGROUP",
             ""},
         MeaningCase{
             "WindowsWithLoggedOnUser",
-            {cli_test::entry("WINPC", 0x00, 0x6400), cli_test::entry("WORKGROUP", 0x00, 0xE400),
-             cli_test::entry("WINPC", 0x20, 0x6400), cli_test::entry("WINPC", 0x03, 0x6400),
-             cli_test::entry("ALICE", 0x03, 0x6400)},
+            {nbns_test::entry("WINPC", 0x00, 0x6400), nbns_test::entry("WORKGROUP", 0x00, 0xE400),
+             nbns_test::entry("WINPC", 0x20, 0x6400), nbns_test::entry("WINPC", 0x03, 0x6400),
+             nbns_test::entry("ALICE", 0x03, 0x6400)},
             "WINPC",
             {},
             "WORKGROUP",
             "ALICE"},
-        MeaningCase{"UserListedBeforeTheComputer",
-                    {cli_test::entry("ALICE", 0x03, 0x6400), cli_test::entry("WINPC", 0x03, 0x6400),
-                     cli_test::entry("WINPC", 0x00, 0x6400)},
-                    "WINPC",
-                    {},
-                    "",
-                    "ALICE"},
+        MeaningCase{
+            "UserListedBeforeTheComputer",
+            {nbns_test::entry("ALICE", 0x03, 0x6400), nbns_test::entry("WINPC", 0x03, 0x6400),
+             nbns_test::entry("WINPC", 0x00, 0x6400)},
+            "WINPC",
+            {},
+            "",
+            "ALICE"},
         MeaningCase{
             "NoUserLoggedOn",
-            {cli_test::entry("WINPC", 0x00, 0x6400), cli_test::entry("WINPC", 0x03, 0x6400)},
+            {nbns_test::entry("WINPC", 0x00, 0x6400), nbns_test::entry("WINPC", 0x03, 0x6400)},
             "WINPC",
             {},
             "",
             ""},
         MeaningCase{
             "IisNameIsNoComputerNameNorAlias",
-            {cli_test::entry("IS~WINPC", 0x00, 0x6400), cli_test::entry("WINPC", 0x00, 0x6400),
-             cli_test::entry("IS~WINPC", 0x03, 0x6400)},
+            {nbns_test::entry("IS~WINPC", 0x00, 0x6400), nbns_test::entry("WINPC", 0x00, 0x6400),
+             nbns_test::entry("IS~WINPC", 0x03, 0x6400)},
             "WINPC",
             {},
             "",
             ""},
         MeaningCase{
             "SameNameTwiceIsNoAlias",
-            {cli_test::entry("WINPC", 0x00, 0x6400), cli_test::entry("WINPC", 0x00, 0x6600)},
+            {nbns_test::entry("WINPC", 0x00, 0x6400), nbns_test::entry("WINPC", 0x00, 0x6600)},
             "WINPC",
             {},
             "",
             ""},
-        MeaningCase{"GroupThreeIsNoUser",
-                    {cli_test::entry("WINPC", 0x00, 0x6400), cli_test::entry("TEAM", 0x03, 0xE400)},
-                    "WINPC",
-                    {},
-                    "",
-                    ""},
+        MeaningCase{
+            "GroupThreeIsNoUser",
+            {nbns_test::entry("WINPC", 0x00, 0x6400), nbns_test::entry("TEAM", 0x03, 0xE400)},
+            "WINPC",
+            {},
+            "",
+            ""},
         MeaningCase{
             "UserWithoutComputerName",
-            {cli_test::entry("WORKGROUP", 0x00, 0xE400), cli_test::entry("BOB", 0x03, 0x6400)},
+            {nbns_test::entry("WORKGROUP", 0x00, 0xE400), nbns_test::entry("BOB", 0x03, 0x6400)},
             "",
             {},
             "WORKGROUP",
@@ -433,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.label); });
 
 TEST(NodeStatusDecoder, FaultKeepsHeaderFacts) {
-    const NodeStatusReply r = decode(cli_test::answer({.word = 0x8403}, {}, {}));
+    const NodeStatusReply r = decode(nbns_test::answer({.word = 0x8403}, {}, {}));
     ASSERT_TRUE(r.header);
     EXPECT_EQ(r.header->rcode, 3);
     EXPECT_FALSE(r.record);
@@ -442,7 +421,7 @@ TEST(NodeStatusDecoder, FaultKeepsHeaderFacts) {
 TEST(NodeStatusDecoder, FollowsLabelPointerAndIgnoresBytesPastRdlength) {
     // RR_NAME as a pointer to offset 12 (C0 0C) instead of the 34 bytes of the name.
     Bytes bytes =
-        cli_test::answer({}, {cli_test::entry("HOST", 0x00, 0x0400)}, cli_test::zeroStatistics());
+        nbns_test::answer({}, {nbns_test::entry("HOST", 0x00, 0x0400)}, nbns_test::statistics());
     bytes.erase(bytes.begin() + 12, bytes.begin() + 46);
     bytes.insert(bytes.begin() + 12, {0xC0, 0x0C});
     bytes.insert(bytes.end(), {0xDE, 0xAD});
@@ -453,7 +432,7 @@ TEST(NodeStatusDecoder, FollowsLabelPointerAndIgnoresBytesPastRdlength) {
 }
 
 TEST(NodeStatusDecoder, NoNamesWithStatistics) {
-    const NodeStatusReply r = decode(cli_test::answer({}, {}, cli_test::zeroStatistics()));
+    const NodeStatusReply r = decode(nbns_test::answer({}, {}, nbns_test::statistics()));
     EXPECT_EQ(r.fault, DecodeFault::None);
     EXPECT_TRUE(r.names.empty());
     EXPECT_TRUE(r.statistics);

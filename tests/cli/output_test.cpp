@@ -14,14 +14,14 @@
 #include <QTemporaryFile>
 
 #include "query/node_status_decoder.h"
-#include "wire_fixtures.h"
+#include "support/nbns_datagram.h"
 
 namespace {
 
 using cli::HostResult;
 using cli::Outcome;
-using cli_test::Bytes;
-using cli_test::entry;
+using nbns_test::Bytes;
+using nbns_test::entry;
 
 constexpr std::uint32_t kAddress = 0xC0000207;  // 192.0.2.7
 
@@ -31,7 +31,7 @@ Bytes aliasHostAnswer() {
     Bytes statistics = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
     statistics.resize(46, 0);
     const Bytes kanjiUser = {0x93, 0xFA, 0x96, 0x7B, 'P', 'C'};
-    return cli_test::answer(
+    return nbns_test::answer(
         {},
         {entry("HOST01", 0x00, 0x0400), entry("FILES", 0x00, 0x0400),
          entry({reinterpret_cast<const char*>(kanjiUser.data()), 6}, 0x03, 0x0400),
@@ -60,8 +60,8 @@ HostResult silent(std::uint32_t address) {
 
 // A name-table answer whose NUM_NAMES claims 4 entries where 2 and the statistics are.
 Bytes overClaimingAnswer() {
-    Bytes bytes = cli_test::answer({}, {entry("PC1", 0x00, 0x0400), entry("WG", 0x00, 0x8400)},
-                                   cli_test::zeroStatistics());
+    Bytes bytes = nbns_test::answer({}, {entry("PC1", 0x00, 0x0400), entry("WG", 0x00, 0x8400)},
+                                    nbns_test::statistics());
     bytes[56] = 4;
     return bytes;
 }
@@ -124,7 +124,7 @@ TEST(TableOutput, MalformedAnswerShowsWhyAndWhatWasDecoded) {
 
 TEST(SummaryOutput, OneLinePerHostWithAliasesReasonsAndNotes) {
     Bytes shortStatistics =
-        cli_test::answer({}, {entry("PC2", 0x00, 0x0400)}, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E});
+        nbns_test::answer({}, {entry("PC2", 0x00, 0x0400)}, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E});
     HostResult second = answered(shortStatistics);
     second.address = kAddress + 1;
     const QString summary =
@@ -253,12 +253,12 @@ TEST(TextOutput, RegisteredAddressesAndAnswerFromAnotherAddress) {
 // Lines that go into /etc/hosts and lmhosts as they are: the computer name with its
 // aliases, #PRE, #DOM for a domain controller; a host without an answer adds nothing.
 TEST(HostFileOutput, AnsweringHostsOnly) {
-    Bytes statistics = cli_test::zeroStatistics();
+    Bytes statistics = nbns_test::statistics();
     const HostResult controller =
-        answered(cli_test::answer({},
-                                  {entry("DC01", 0x00, 0x0400), entry("DC01-ALIAS", 0x00, 0x0400),
-                                   entry("CORP", 0x00, 0x8400), entry("CORP", 0x1C, 0x8400)},
-                                  statistics));
+        answered(nbns_test::answer({},
+                                   {entry("DC01", 0x00, 0x0400), entry("DC01-ALIAS", 0x00, 0x0400),
+                                    entry("CORP", 0x00, 0x8400), entry("CORP", 0x1C, 0x8400)},
+                                   statistics));
     HostResult malformed = answered(overClaimingAnswer());
     malformed.address = kAddress + 3;
     const std::vector<HostResult> hosts{controller, silent(kAddress + 1), malformed};

@@ -19,8 +19,8 @@
 namespace {
 
 using cli_test::Bytes;
-using cli_test::entry;
 using cli_test::ScriptedNetwork;
+using nbns_test::entry;
 using namespace std::chrono_literals;
 
 const QString kRegistry = QStringLiteral(NORVEX_CLI_TEST_DATA "/ieee-data");
@@ -39,8 +39,8 @@ struct Host {
 };
 
 Bytes tableOf(const std::vector<Bytes>& entries,
-              const Bytes& statistics = cli_test::zeroStatistics()) {
-    return cli_test::answer({}, entries, statistics);
+              const Bytes& statistics = nbns_test::statistics()) {
+    return nbns_test::answer({}, entries, statistics);
 }
 
 Bytes nameEntry(const Bytes& name, std::uint8_t suffix, std::uint16_t flags) {
@@ -56,7 +56,7 @@ void wire(ScriptedNetwork& net, std::map<std::uint32_t, Host> hosts, std::uint32
             for (const auto& [address, host] : hosts) {
                 for (int i = 0; i < host.discoveryAnswers; ++i) {
                     n.datagramAt(after, address, 137,
-                                 cli_test::nameQueryAnswer(sent.bytes, {address}));
+                                 nbns_test::nameQueryAnswer(sent.bytes, {address}));
                 }
             }
             return;
@@ -66,10 +66,10 @@ void wire(ScriptedNetwork& net, std::map<std::uint32_t, Host> hosts, std::uint32
             return;
         }
         const Host& host = found->second;
-        if (cli_test::questionType(sent.bytes) == 0x0020) {
+        if (nbns_test::questionType(sent.bytes) == 0x0020) {
             if (!host.registered.empty()) {
                 n.datagramAt(after, sent.address, 137,
-                             cli_test::nameQueryAnswer(sent.bytes, host.registered));
+                             nbns_test::nameQueryAnswer(sent.bytes, host.registered));
             }
             return;
         }
@@ -197,10 +197,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, CodePageRun,
 TEST(VendorRun, KnownVendorShownUnknownAndZeroMacNull) {
     ScriptedNetwork net;
     const std::vector<Bytes> names{entry("PC", 0x00, 0x0400)};
-    wire(net,
-         {{lab(10), {tableOf(names, cli_test::statisticsWithMac({0x00, 0x15, 0x5D, 1, 2, 3}))}},
-          {lab(11), {tableOf(names, cli_test::statisticsWithMac({0x02, 0x42, 0xAC, 1, 2, 3}))}},
-          {lab(12), {tableOf(names)}}});
+    wire(net, {{lab(10), {tableOf(names, nbns_test::statistics({0x00, 0x15, 0x5D, 1, 2, 3}))}},
+               {lab(11), {tableOf(names, nbns_test::statistics({0x02, 0x42, 0xAC, 1, 2, 3}))}},
+               {lab(12), {tableOf(names)}}});
     const CliRun json = run({"--json", "198.18.0.10-12"}, net);
     EXPECT_EQ(json.status, 0);
     EXPECT_TRUE(json.err.isEmpty()) << json.err.toStdString();
@@ -223,7 +222,7 @@ TEST(VendorRun, KnownVendorShownUnknownAndZeroMacNull) {
 TEST(VendorRun, MissingRegistryGivesNullAndOneWarningNeverAFailure) {
     ScriptedNetwork net;
     const std::vector<Bytes> names{entry("PC", 0x00, 0x0400)};
-    const Bytes statistics = cli_test::statisticsWithMac({0x00, 0x15, 0x5D, 1, 2, 3});
+    const Bytes statistics = nbns_test::statistics({0x00, 0x15, 0x5D, 1, 2, 3});
     wire(net, {{lab(10), {tableOf(names, statistics)}}, {lab(11), {tableOf(names, statistics)}}});
     const QTemporaryDir empty;
     const CliRun json =
@@ -286,7 +285,7 @@ TEST(DumpRun, EveryDatagramOnStandardErrorResultsUnchanged) {
     EXPECT_EQ(headings, (QStringList{"# 198.18.0.10:137, " + size(hosts[lab(10)].table) + " bytes",
                                      "# 198.18.0.11:137, " + size(hosts[lab(11)].table) + " bytes",
                                      "# 198.18.0.10:137, " +
-                                         size(cli_test::nameQueryAnswer(probe, {1})) + " bytes"}))
+                                         size(nbns_test::nameQueryAnswer(probe, {1})) + " bytes"}))
         << dumped.err.toStdString();
     // A full line: offset, sixteen bytes in two groups, their printable characters. Byte 2
     // onwards of a node status answer: flags 84 00, QDCOUNT 0, ANCOUNT 1, NSCOUNT, ARCOUNT,
@@ -384,7 +383,7 @@ TEST(AddressesRun, EveryRegisteredAddressAndWhyNoneWhereNone) {
     // The query names the computer name's own bytes, <00>, unicast, to the host asked.
     std::vector<ScriptedNetwork::Sent> queries;
     for (const ScriptedNetwork::Sent& sent : net.sent()) {
-        if (cli_test::questionType(sent.bytes) == 0x0020 && sent.address == lab(10)) {
+        if (nbns_test::questionType(sent.bytes) == 0x0020 && sent.address == lab(10)) {
             queries.push_back(sent);
         }
     }
@@ -436,7 +435,7 @@ TEST(DiscoverRun, OneBroadcastQueryThenAScanOfWhoAnsweredEachOnce) {
     EXPECT_EQ(std::count(destinations.begin(), destinations.end(), lab(255)), 1);
     EXPECT_EQ(std::count(destinations.begin(), destinations.end(), lab(12)), 0);
     const Bytes& query = net.sent().front().bytes;
-    EXPECT_EQ(cli_test::questionType(query), 0x0020);
+    EXPECT_EQ(nbns_test::questionType(query), 0x0020);
     EXPECT_EQ(query[2] & 0x01, 0x01) << "broadcast bit";
     EXPECT_EQ(std::string(query.begin() + 13, query.begin() + 15), "CK") << "the wildcard";
 }

@@ -429,33 +429,35 @@ TEST_P(AnswerFromAnotherAddress, TakenOnlyWhenWellFormed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AnswerFromAnotherAddress,
-    ::testing::Values(
-        OtherAddressCase{"WellFormedAnswer",
-                         [](std::uint16_t id) { return cli_test::hostAnswer(7, id); }, true},
-        OtherAddressCase{"NegativeResponse",
-                         [](std::uint16_t id) {
-                             return cli_test::answer({.transactionId = id, .word = 0x8403}, {}, {});
-                         },
-                         false},
-        OtherAddressCase{"RequestNotResponse",
-                         [](std::uint16_t id) {
-                             cli_test::Bytes bytes = cli_test::hostAnswer(7, id);
-                             bytes[2] = 0x00;
-                             return bytes;
-                         },
-                         false},
-        OtherAddressCase{"ShortHeader",
-                         [](std::uint16_t id) {
-                             cli_test::Bytes bytes = cli_test::hostAnswer(7, id);
-                             bytes.resize(8);
-                             return bytes;
-                         },
-                         false},
-        OtherAddressCase{"OtherTransactionId",
-                         [](std::uint16_t id) {
-                             return cli_test::hostAnswer(7, static_cast<std::uint16_t>(id + 1));
-                         },
-                         false}),
+    ::testing::Values(OtherAddressCase{"WellFormedAnswer",
+                                       [](std::uint16_t id) { return cli_test::hostAnswer(7, id); },
+                                       true},
+                      OtherAddressCase{"NegativeResponse",
+                                       [](std::uint16_t id) {
+                                           return nbns_test::answer(
+                                               {.transactionId = id, .word = 0x8403}, {}, {});
+                                       },
+                                       false},
+                      OtherAddressCase{"RequestNotResponse",
+                                       [](std::uint16_t id) {
+                                           cli_test::Bytes bytes = cli_test::hostAnswer(7, id);
+                                           bytes[2] = 0x00;
+                                           return bytes;
+                                       },
+                                       false},
+                      OtherAddressCase{"ShortHeader",
+                                       [](std::uint16_t id) {
+                                           cli_test::Bytes bytes = cli_test::hostAnswer(7, id);
+                                           bytes.resize(8);
+                                           return bytes;
+                                       },
+                                       false},
+                      OtherAddressCase{"OtherTransactionId",
+                                       [](std::uint16_t id) {
+                                           return cli_test::hostAnswer(
+                                               7, static_cast<std::uint16_t>(id + 1));
+                                       },
+                                       false}),
     [](const auto& row) { return std::string(row.param.label); });
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <QTemporaryFile>
 
 #include "cli/output.h"
-#include "wire_fixtures.h"
+#include "support/nbns_datagram.h"
 
 inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
@@ -21,7 +21,7 @@ namespace {
 
 using cli::ReadScanFile;
 using cli::ScanFile;
-using cli_test::Bytes;
+using nbns_test::Bytes;
 
 ScanFile readText(const QByteArray& text) {
     QBuffer buffer;
@@ -35,13 +35,13 @@ TEST(ScanRecord, ReadsWhatTheJsonWriterWrites) {
     cli::HostResult answered;
     answered.address = 0xC000020A;
     answered.outcome = cli::Outcome::Answered;
-    Bytes statistics = cli_test::zeroStatistics();
+    Bytes statistics = nbns_test::statistics();
     const Bytes mac = {0x00, 0x15, 0x5D, 0x01, 0x02, 0x03};
     std::copy(mac.begin(), mac.end(), statistics.begin());
-    answered.reply = basNetBios::DecodeNodeStatus(cli_test::answer(
+    answered.reply = basNetBios::DecodeNodeStatus(nbns_test::answer(
         {},
-        {cli_test::entry("WINPC", 0x00, 0x6400), cli_test::entry("CORP", 0x1C, 0xE400),
-         cli_test::entry("CORP", 0x00, 0xE400)},
+        {nbns_test::entry("WINPC", 0x00, 0x6400), nbns_test::entry("CORP", 0x1C, 0xE400),
+         nbns_test::entry("CORP", 0x00, 0xE400)},
         statistics));
     cli::HostResult silent;
     silent.address = 0xC000020B;
@@ -51,7 +51,7 @@ TEST(ScanRecord, ReadsWhatTheJsonWriterWrites) {
     ASSERT_TRUE(written.open());
     {
         cli::OutputSink out(written.handle());
-        const cli::OutputSettings settings;
+        const cli::OutputSettings settings;  // the writer keeps it by reference
         const auto writer = cli::makeJsonWriter(out, settings);
         ASSERT_TRUE(writer->write(answered));
         ASSERT_TRUE(writer->write(silent));

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "cli/datagram_socket.h"
-#include "wire_fixtures.h"
+#include "support/nbns_datagram.h"
 
 namespace cli_test {
+
+using nbns_test::Bytes;
 
 class ScriptedNetwork : public cli::DatagramSocket, public cli::ScanClock {
 public:

@@ -34,10 +34,10 @@ int boundSocket(std::uint32_t address, std::uint16_t port, std::uint16_t* boundP
 }  // namespace
 
 Bytes hostAnswer(std::uint8_t lastOctet, std::uint16_t transactionId) {
-    return answer(
-        {.transactionId = transactionId},
-        {entry("H" + std::to_string(lastOctet), 0x00, 0x0400), entry("LAB", 0x00, 0x8400)},
-        zeroStatistics());
+    return nbns_test::answer({.transactionId = transactionId},
+                             {nbns_test::entry("H" + std::to_string(lastOctet), 0x00, 0x0400),
+                              nbns_test::entry("LAB", 0x00, 0x8400)},
+                             nbns_test::statistics());
 }
 
 ScriptedResponders::ScriptedResponders(std::map<std::uint32_t, Script> scripts,
@@ -168,7 +168,8 @@ void ScriptedResponders::serve() {
                     }
                     break;
                 case Script::Malformed:
-                    send(host.fd, answer({.transactionId = id, .word = 0x8403}, {}, {}), now);
+                    send(host.fd, nbns_test::answer({.transactionId = id, .word = 0x8403}, {}, {}),
+                         now);
                     break;
             }
         }

@@ -14,9 +14,11 @@
 #include <thread>
 #include <vector>
 
-#include "wire_fixtures.h"
+#include "support/nbns_datagram.h"
 
 namespace cli_test {
+
+using nbns_test::Bytes;
 
 enum class Script {
     Answer,      // the host's name table, to every request

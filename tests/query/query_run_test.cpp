@@ -5,16 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QTimer>
 #include <optional>
 
-#include "loopback_responder.h"
 #include "platform/pointer.h"
 #include "qstring_printer.h"
 #include "query/node_status_request.h"
 #include "query/query_controller.h"
 #include "recording_view.h"
+#include "support/captures/captures.h"
+#include "support/loopback_responder.h"
 #include "support/recording_message_boxes.h"
 #include "support/recording_pointer.h"
 #include "support/recording_program_end.h"
@@ -27,9 +27,9 @@ using test_support::LoopbackResponder;
 
 // nmbd's answer to our request (HOST01 <00> <03> <20>, LABGROUP <00> <1E>, no MAC).
 QByteArray nmbdAnswer() {
-    QFile file(QStringLiteral(NORVEX_QUERY_CORPUS "/nmbd_answer"));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return file.readAll();
+    const nbns_test::Bytes answer = nbns_test::capture("response-nmbd-to-ours");
+    return QByteArray(reinterpret_cast<const char*>(answer.data()),
+                      static_cast<qsizetype>(answer.size()));
 }
 
 const std::vector<NameRow> kNmbdRows = {

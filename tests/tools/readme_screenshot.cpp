@@ -12,7 +12,7 @@
 #include <QPixmap>
 #include <cstdio>
 
-#include "query/loopback_responder.h"
+#include "support/loopback_responder.h"
 #include "shell/bas_norvex.h"
 #include "shell/frm_norvex.h"
 #include "support/node_status_answer.h"

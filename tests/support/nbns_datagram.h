@@ -1,12 +1,13 @@
 #pragma once
 
-// NODE STATUS RESPONSE datagrams for the command-line tool's tests, field by field.
+// NODE STATUS RESPONSE datagrams for the tests, field by field.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
-namespace cli_test {
+namespace nbns_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -27,6 +28,8 @@ struct Head {
     std::uint16_t type = 0x0021;  // NBSTAT
     std::uint16_t rrClass = 0x0001;
     std::uint32_t ttl = 0;
+    // What RDLENGTH says; without it, the length of the RDATA that follows.
+    std::optional<std::uint16_t> rdLength = std::nullopt;
 };
 
 // Header, RR_NAME (the 34-byte wildcard), RR_TYPE, RR_CLASS, TTL; RDLENGTH follows.
@@ -58,28 +61,30 @@ inline Bytes entry(std::string_view name, std::uint8_t suffix, std::uint16_t fla
     return out;
 }
 
-// A whole answer: RDLENGTH counted from the RDATA given (NUM_NAMES, entries, statistics).
-inline Bytes answer(const Head& h, const std::vector<Bytes>& entries, const Bytes& statistics) {
-    Bytes rdata{static_cast<std::uint8_t>(entries.size())};
+// STATISTICS: the adapter address (UNIT_ID), then 40 bytes of zero counters.
+inline Bytes statistics(Bytes unitId = Bytes(6, 0)) {
+    unitId.resize(46, 0);
+    return unitId;
+}
+
+// A whole answer whose NUM_NAMES may disagree with the entries that follow, and whose
+// tail (statistics or less) may be cut short.
+inline Bytes answer(const Head& h, std::uint8_t numNames, const std::vector<Bytes>& entries,
+                    const Bytes& tail) {
+    Bytes rdata{numNames};
     for (const Bytes& e : entries) {
         rdata.insert(rdata.end(), e.begin(), e.end());
     }
-    rdata.insert(rdata.end(), statistics.begin(), statistics.end());
+    rdata.insert(rdata.end(), tail.begin(), tail.end());
     Bytes out = headBytes(h);
-    put16(out, static_cast<std::uint16_t>(rdata.size()));
+    put16(out, h.rdLength.value_or(static_cast<std::uint16_t>(rdata.size())));
     out.insert(out.end(), rdata.begin(), rdata.end());
     return out;
 }
 
-inline Bytes zeroStatistics() {
-    return Bytes(46, 0);
-}
-
-// Statistics whose unit id (the adapter's MAC) is the six bytes given.
-inline Bytes statisticsWithMac(const Bytes& mac) {
-    Bytes out = mac;
-    out.resize(46, 0);
-    return out;
+// A whole answer: NUM_NAMES counts the entries given.
+inline Bytes answer(const Head& h, const std::vector<Bytes>& entries, const Bytes& statistics) {
+    return answer(h, static_cast<std::uint8_t>(entries.size()), entries, statistics);
 }
 
 // The positive answer to a NAME QUERY request: its header turned into a response (R, AA,
@@ -107,4 +112,4 @@ inline std::uint16_t questionType(const Bytes& request) {
     return static_cast<std::uint16_t>((request[46] << 8) | request[47]);
 }
 
-}  // namespace cli_test
+}  // namespace nbns_test

@@ -1,4 +1,4 @@
-#include "loopback_responder.h"
+#include "support/loopback_responder.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
