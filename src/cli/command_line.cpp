@@ -305,6 +305,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     }
     line.codePage = decoder->codePage();
     line.addresses = parser.isSet(addresses);
+    line.scan.acceptOtherAddress = line.addresses;
     line.dump = parser.isSet(dump);
     if (parser.isSet(discover)) {
         const QString text = parser.value(discover);

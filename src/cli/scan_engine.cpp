@@ -301,7 +301,7 @@ void ScanEngine::takeReply(const IncomingDatagram& datagram, TimePoint now) {
 bool ScanEngine::takeFromOtherAddress(const IncomingDatagram& datagram, std::uint16_t id,
                                       TimePoint now) {
     // Only a response is worth the search through the hosts under way.
-    if (datagram.size < static_cast<std::size_t>(nbns::kHeaderSize) ||
+    if (!options_.acceptOtherAddress || datagram.size < static_cast<std::size_t>(nbns::kHeaderSize) ||
         (((datagram.buffer[2] << 8) | datagram.buffer[3]) & nbns::kResponseBit) == 0) {
         return false;
     }

@@ -37,6 +37,11 @@ struct ScanOptions {
     std::optional<std::uint16_t> sourcePort{};
     std::size_t window = 4096;               // hosts under way at once
     basNetBios::NameTextDecoder nameText{};  // empty: code page 932, as the window reads
+    // Take a well-formed answer from an address not asked as the answer of the one host
+    // under way with its transaction id (a multihomed host answering from the address its
+    // routing prefers). Off by default: a host answering with a wrong id would otherwise,
+    // one time in 65536 per host under way, be taken as another host's answer.
+    bool acceptOtherAddress = false;
 };
 
 // What a host answered to a NAME QUERY for its computer name <00> (--addresses).

@@ -402,7 +402,7 @@ TEST(AddressesRun, AnswerFromAnotherAddressOfTheHostIsItsAnswer) {
     std::map<std::uint32_t, Host> hosts = officeHosts();
     hosts[lab(10)].answersFrom = lab(20);
     wire(net, hosts);
-    const CliRun json = run({"--json", "198.18.0.10-11"}, net);
+    const CliRun json = run({"--json", "--addresses", "198.18.0.10-11"}, net);
     EXPECT_EQ(json.status, 0) << json.out.toStdString();
     const QStringList lines = json.out.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);

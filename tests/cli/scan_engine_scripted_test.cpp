@@ -419,7 +419,8 @@ TEST_P(AnswerFromAnotherAddress, TakenOnlyWhenWellFormed) {
             n.datagramAt(sent.at + 1ms, host(99), 137, c.reply(id));
         }
     };
-    const Scan s = scan(net, {host(7), host(8)}, {.timeoutMs = 100, .retries = 0});
+    const Scan s =
+        scan(net, {host(7), host(8)}, {.timeoutMs = 100, .retries = 0, .acceptOtherAddress = true});
     EXPECT_EQ(key(s.results[0].outcome), c.taken ? "answered" : "no_reply");
     EXPECT_EQ(s.results[0].answeredFrom, c.taken ? host(99) : 0u);
     EXPECT_EQ(s.counters.foreign, c.taken ? 0u : 1u);
