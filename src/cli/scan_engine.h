@@ -86,8 +86,6 @@ public:
 
 private:
     using TimePoint = ScanClock::TimePoint;
-    enum class Send { Sent, NoRoom, Decided };
-
     struct Slot {
         HostResult result;
         TimePoint firstSent;
@@ -107,10 +105,19 @@ private:
     void expire(TimePoint now);
     TimePoint nextTimerAt(TimePoint latest);
     void sendDue(TimePoint now);
-    Send sendRequest(std::uint64_t seq, TimePoint now);
-    void readReplies(TimePoint now);
+    // Takes the next host for a request (a resend first), or returns false.
+    bool nextToSend(std::uint64_t* seq);
+    void markSent(Slot& slot, std::uint64_t seq, TimePoint at);
+    // Reads every datagram and ICMP error waiting, so that no deadline is judged while its
+    // host's answer waits unread. Returns a time by which everything that had arrived has
+    // been taken.
+    TimePoint takeArrivals();
+    // false when it stopped at its bound with datagrams still waiting; *upTo is then the
+    // arrival of the last one read.
+    bool readReplies(TimePoint now, TimePoint* upTo);
     void takeReply(const IncomingDatagram& datagram, TimePoint now);
     std::size_t takeErrors(TimePoint now);
+    void takeError(const IcmpReport& report, TimePoint now);
     void deliver(const ResultSink& onResult);
     // The longest wait still ahead once every target has its slot; -1 before that.
     double secondsLeft(TimePoint now) const;

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 
 #include "cli/retry_schedule.h"
 #include "cli/scan_engine.h"
@@ -155,6 +156,56 @@ TEST(ScanEngineScripted, AnswerAfterTheDeadlineIsCountedLate) {
     EXPECT_EQ(key(s.results[0].outcome), "no_reply");
     EXPECT_EQ(s.counters.late, 1u);
     EXPECT_EQ(s.counters.answered, 0u);
+}
+
+TEST(ScanEngineScripted, AnswersWaitingWhileResultsAreWrittenCountByTheirArrival) {
+    // Every host answers (or refuses) 5 ms after its request, long before its 300 ms
+    // deadline, but writing each result takes 1 ms: most answers wait in the socket while
+    // earlier hosts are written. They must count, with the time they took to arrive.
+    struct Case {
+        const char* name;
+        std::uint32_t hosts;
+        bool refuse;
+        Duration perResult;
+    };
+    const Case cases[] = {
+        {"answers, more than one read takes", 1000, false, 1ms},
+        {"refusals, more than one read takes", 1000, true, 1ms},
+        {"answers, a writer slower than the deadline", 40, false, 400ms},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedNetwork net;
+        if (c.refuse) {
+            net.onSent = [](ScriptedNetwork& n, const ScriptedNetwork::Sent& sent) {
+                n.reportAt(sent.at + 5ms,
+                           {sent.address, 137, ICMP_DEST_UNREACH, ICMP_PORT_UNREACH});
+            };
+        }
+        cli::TargetList targets([](const QString&) { return std::nullopt; });
+        ASSERT_EQ(targets.add(QStringLiteral("10.0.0.0-10.0.%1.%2")
+                                  .arg((c.hosts - 1) / 256)
+                                  .arg((c.hosts - 1) % 256)),
+                  QString());
+        if (!c.refuse) {
+            for (const std::uint32_t address : targets.addresses()) {
+                net.answer(address, {1}, 5ms);
+            }
+        }
+        cli::ScanEngine engine(targets, {.timeoutMs = 300, .retries = 0}, net, net);
+        ASSERT_EQ(engine.open(), QString());
+        std::map<std::string, int> outcomes;
+        std::vector<double> replyMs;
+        const cli::ScanCounters counters = engine.run([&](const cli::HostResult& h) {
+            ++outcomes[key(h.outcome)];
+            replyMs.push_back(h.replyMs);
+            net.pass(c.perResult);
+        });
+        const std::string expected = c.refuse ? "refused" : "answered";
+        EXPECT_EQ(outcomes, (std::map<std::string, int>{{expected, static_cast<int>(c.hosts)}}));
+        EXPECT_EQ(counters.late + counters.lateErrors, 0u);
+        EXPECT_EQ(std::ranges::count(replyMs, 5.0), static_cast<std::ptrdiff_t>(c.hosts));
+    }
 }
 
 TEST(ScanEngineScripted, IcmpErrorsDecideOnlyBeforeTheDeadline) {

@@ -74,6 +74,7 @@ std::size_t ScriptedNetwork::receive(std::span<cli::IncomingDatagram> batch) {
         std::copy_n(arrival.bytes.begin(), slot.size, slot.buffer.begin());
         slot.address = arrival.from;
         slot.port = arrival.port;
+        slot.arrivedAt = datagrams_.begin()->first;
         datagrams_.erase(datagrams_.begin());
     }
     return filled;
@@ -82,7 +83,8 @@ std::size_t ScriptedNetwork::receive(std::span<cli::IncomingDatagram> batch) {
 std::size_t ScriptedNetwork::readErrors(std::span<cli::IcmpReport> batch) {
     std::size_t filled = 0;
     while (filled < batch.size() && !reports_.empty() && reports_.begin()->first <= now_) {
-        batch[filled++] = reports_.begin()->second;
+        batch[filled] = reports_.begin()->second;
+        batch[filled++].arrivedAt = reports_.begin()->first;
         reports_.erase(reports_.begin());
     }
     return filled;

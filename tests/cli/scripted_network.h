@@ -42,6 +42,9 @@ public:
     std::size_t sendCalls() const { return sendCalls_; }
     std::size_t waits() const { return waits_; }
     Duration elapsed() const { return now_ - start_; }
+    // Time that the engine spends working rather than waiting (writing a result, say):
+    // datagrams and errors due meanwhile arrive and wait to be read.
+    void pass(Duration spent) { now_ += spent; }
 
     QString open(std::optional<std::uint16_t>) override { return {}; }
     cli::SendResult send(std::span<const cli::OutgoingDatagram> batch) override;
