@@ -9,10 +9,13 @@
 namespace cli {
 
 bool OutputSink::write(const QString& record) {
+    return write(QByteArrayView(record.toUtf8()));
+}
+
+bool OutputSink::write(QByteArrayView bytes) {
     if (failed()) {
         return false;
     }
-    const QByteArray bytes = record.toUtf8();
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n =

@@ -7,6 +7,7 @@
 // line.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace cli {
@@ -19,6 +20,8 @@ public:
     // The whole text in UTF-8, or false with error() set; after a failure nothing more is
     // written.
     bool write(const QString& record);
+    // A record already in UTF-8.
+    bool write(QByteArrayView record);
     bool failed() const { return !error_.isEmpty(); }
     // "write error: No space left on device".
     const QString& error() const { return error_; }

@@ -39,7 +39,10 @@ QString NameText(std::span<const std::uint8_t, 15> nameBytes) {
         const std::uint8_t byte = nameBytes[i];
         bytes[i] = static_cast<char>(byte < 0x20 ? '.' : byte);
     }
-    QStringDecoder decoder("windows-31j", QStringDecoder::Flag::Stateless);
+    // Opening a converter costs more than decoding a name: one per thread serves them all,
+    // each call on its own (stateless, and reset before use).
+    thread_local QStringDecoder decoder("windows-31j", QStringDecoder::Flag::Stateless);
+    decoder.resetState();
     QString text = decoder.decode(QByteArrayView(bytes.data(), std::ssize(bytes)));
     if (text.endsWith(QChar(u'\0'))) {
         text.chop(1);

@@ -12,6 +12,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryFile>
+#include <cmath>
+#include <random>
 
 #include "query/node_status_decoder.h"
 #include "wire_fixtures.h"
@@ -195,6 +197,89 @@ TEST(JsonOutput, HostNameAliasesNoteAndMac) {
     const QJsonObject none = QJsonDocument::fromJson(lines[1].toUtf8()).object();
     EXPECT_TRUE(none[u"host"].isNull());
     EXPECT_EQ(none[u"aliases"].toArray(), QJsonArray{});
+}
+
+// The JSON line the program writes against what QJsonDocument makes of hostJson, byte for
+// byte: first hosts chosen for what JSON must escape or tell apart, then answers with bytes
+// changed at random and texts of random UTF-16 code units (lone surrogates included).
+TEST(JsonOutput, LineIsByteForByteWhatQJsonDocumentWrites) {
+    const auto reference = [](const HostResult& host, const cli::OutputSettings& settings) {
+        return QJsonDocument(cli::hostJson(host, settings)).toJson(QJsonDocument::Compact) + '\n';
+    };
+    const auto ours = [](const HostResult& host, const cli::OutputSettings& settings) {
+        QByteArray line = "kept";  // appended to, never replaced
+        cli::writeHostJson(line, host, settings);
+        return line.sliced(4);
+    };
+    QString hostName;
+    cli::OutputSettings settings;
+    settings.hostName = [&hostName](std::uint32_t) { return hostName; };
+
+    struct Case {
+        const char* name;
+        HostResult host;
+        QString hostName;
+    };
+    HostResult refused = silent(kAddress);
+    refused.outcome = Outcome::Refused;
+    refused.detail = QStringLiteral("ICMP port unreachable");
+    refused.replyMs = 0.123456789;
+    HostResult odd = answered(cli_test::answer(
+        {}, {entry("Q\"B\\S\x7f", 0x00, 0x0400), entry("T\tN\nR\rF\fB\b", 0x20, 0x0400)},
+        cli_test::zeroStatistics()));
+    odd.replyMs = 1e-7;
+    HostResult large = answered(aliasHostAnswer());
+    large.replyMs = 12345678901234567890.0;
+    large.detail = QStringLiteral("\x01\x1f") + QChar(0xD800) + QStringLiteral("x") + QChar(0xDC00) +
+                   QString(QChar(0xD83D)) + QChar(0xDE00) + QChar(0xFFFF);
+    const Case cases[] = {
+        {"answer with kanji, alias, statistics", answered(aliasHostAnswer()),
+         QStringLiteral("fileserver")},
+        {"malformed answer", answered(overClaimingAnswer()), {}},
+        {"no reply", silent(kAddress + 1), {}},
+        {"refused with a fraction of a millisecond", refused, QStringLiteral("h\"o\\st")},
+        {"names with quotes, backslash, DEL and control characters", odd, {}},
+        {"surrogates alone and paired, large number", large, QStringLiteral("日本")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hostName = c.hostName;
+        EXPECT_EQ(ours(c.host, settings), reference(c.host, settings));
+    }
+
+    std::mt19937 random(12);
+    const Bytes base = aliasHostAnswer();
+    const auto randomText = [&random] {
+        QString text;
+        for (std::size_t n = random() % 6; n > 0; --n) {
+            text += QChar(
+                static_cast<char16_t>(random() % 4 == 0 ? random() % 0x80 : random() % 0x10000));
+        }
+        return text;
+    };
+    constexpr Outcome kOutcomes[] = {Outcome::Answered, Outcome::NoReply, Outcome::Unreachable,
+                                     Outcome::Refused, Outcome::Malformed};
+    int differing = 0;
+    for (int round = 0; round < 3000; ++round) {
+        Bytes datagram = base;
+        for (std::size_t flips = random() % 8; flips > 0; --flips) {
+            datagram[random() % datagram.size()] = static_cast<std::uint8_t>(random());
+        }
+        datagram.resize(datagram.size() - random() % 40);
+        HostResult host = answered(datagram);
+        host.address = static_cast<std::uint32_t>(random());
+        host.outcome = kOutcomes[random() % std::size(kOutcomes)];
+        host.detail = randomText();
+        host.requests = static_cast<int>(random() % 7);
+        host.transactionId = static_cast<std::uint16_t>(random());
+        host.replyMs =
+            std::ldexp(static_cast<double>(random()), static_cast<int>(random() % 80) - 60);
+        hostName = randomText();
+        if (ours(host, settings) != reference(host, settings)) {
+            ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 // A file that can take only so many bytes (RLIMIT_FSIZE: writes past it fail with EFBIG):
