@@ -1,5 +1,7 @@
 #include "cli/scan_command.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <optional>
 
@@ -60,6 +62,9 @@ int scan(const CommandLine& line, const Console& console) {
         return kCannotScan;
     }
     OutputSink out(console.out);
+    // On a terminal each host shows as it is done; into a file or pipe the records go in
+    // large writes, at least five times a second (with the progress) and at the end.
+    out.setBuffered(::isatty(console.out) != 1);
     OutputSettings settings;
     settings.mac = line.mac;
     settings.hostName = [&targets](std::uint32_t address) { return targets.hostName(address); };
@@ -79,11 +84,17 @@ int scan(const CommandLine& line, const Console& console) {
                     throw OutputFailed{};
                 }
             },
-            [&progress](const ScanCounters& now) {
+            [&progress, &out](const ScanCounters& now) {
+                if (!out.flush()) {
+                    throw OutputFailed{};
+                }
                 if (progress) {
                     progress->show(now);
                 }
             });
+        if (!out.flush()) {
+            throw OutputFailed{};
+        }
     } catch (const OutputFailed&) {
         progress.reset();
         say(console.err, out.error());

@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -230,8 +231,8 @@ TEST(JsonOutput, LineIsByteForByteWhatQJsonDocumentWrites) {
     odd.replyMs = 1e-7;
     HostResult large = answered(aliasHostAnswer());
     large.replyMs = 12345678901234567890.0;
-    large.detail = QStringLiteral("\x01\x1f") + QChar(0xD800) + QStringLiteral("x") + QChar(0xDC00) +
-                   QString(QChar(0xD83D)) + QChar(0xDE00) + QChar(0xFFFF);
+    large.detail = QStringLiteral("\x01\x1f") + QChar(0xD800) + QStringLiteral("x") +
+                   QChar(0xDC00) + QString(QChar(0xD83D)) + QChar(0xDE00) + QChar(0xFFFF);
     const Case cases[] = {
         {"answer with kanji, alias, statistics", answered(aliasHostAnswer()),
          QStringLiteral("fileserver")},
@@ -284,30 +285,67 @@ TEST(JsonOutput, LineIsByteForByteWhatQJsonDocumentWrites) {
 
 // A file that can take only so many bytes (RLIMIT_FSIZE: writes past it fail with EFBIG):
 // the record that fits stays, the one cut short is taken off again, and nothing more is
-// written.
+// written; written at once, the failing record tells, gathered, the flush does.
 TEST(OutputSink, PartialRecordIsCutOffAndTheErrorKept) {
+    struct Case {
+        const char* name;
+        bool buffered;
+        std::vector<bool> writes;  // what each write returns
+        bool flushed;
+    };
+    const Case cases[] = {
+        {"each record at once", false, {true, false, false}, false},
+        {"records gathered", true, {true, true, true}, false},
+    };
+    ::signal(SIGXFSZ, SIG_IGN);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryFile file;
+        ASSERT_TRUE(file.open());
+        rlimit before{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        rlimit small = before;
+        small.rlim_cur = 100;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        cli::OutputSink sink(file.handle());
+        sink.setBuffered(c.buffered);
+        const QString record = QString(59, u'a') + u'\n';
+        std::vector<bool> writes;
+        writes.push_back(sink.write(record));
+        writes.push_back(sink.write(record));
+        writes.push_back(sink.write(QStringLiteral("b\n")));
+        const bool flushed = sink.flush();
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        EXPECT_EQ(writes, c.writes);
+        EXPECT_EQ(flushed, c.flushed);
+        EXPECT_TRUE(sink.failed());
+        EXPECT_EQ(sink.error(), QStringLiteral("write error: File too large"));
+        QFile back(file.fileName());
+        ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(back.readAll()), record);
+    }
+}
+
+// Gathered records reach the file only on flush, or once enough have gathered; then whole.
+TEST(OutputSink, GatheredRecordsGoOutWholeOnFlushOrWhenMany) {
     QTemporaryFile file;
     ASSERT_TRUE(file.open());
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit before{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-    rlimit small = before;
-    small.rlim_cur = 100;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     cli::OutputSink sink(file.handle());
-    const QString record = QString(59, u'a') + u'\n';
-    const bool first = sink.write(record);
-    const bool second = sink.write(record);
-    const bool third = sink.write(QStringLiteral("b\n"));
-    ::setrlimit(RLIMIT_FSIZE, &before);
-    EXPECT_TRUE(first);
-    EXPECT_FALSE(second);
-    EXPECT_FALSE(third);
-    EXPECT_TRUE(sink.failed());
-    EXPECT_EQ(sink.error(), QStringLiteral("write error: File too large"));
-    QFile back(file.fileName());
-    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(back.readAll()), record);
+    sink.setBuffered(true);
+    const QByteArray record = QByteArray(999, 'x') + '\n';
+    ASSERT_TRUE(sink.write(QByteArrayView(record)));
+    EXPECT_EQ(file.size(), 0);
+    ASSERT_TRUE(sink.flush());
+    EXPECT_EQ(file.size(), 1000);
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(sink.write(QByteArrayView(record)));
+    }
+    const qint64 before = QFileInfo(file.fileName()).size();
+    EXPECT_GT(before, 1000);
+    EXPECT_LT(before, 201000);
+    EXPECT_EQ(before % 1000, 0);
+    ASSERT_TRUE(sink.flush());
+    EXPECT_EQ(QFileInfo(file.fileName()).size(), 201000);
 }
 
 }  // namespace
