@@ -16,7 +16,8 @@
 #      with only loopback) beside a /16 scan          (target: ratio <= 1.2)
 # Each /16 figure is the run of median wall of 3.
 #
-#   bench/cli_vs_peers.sh [--labs-only | --blocks-only] [path/to/norvex-cli]
+#   [NORVEX_LAB_ID=N] [NORVEX_BLOCK_ID=M] bench/cli_vs_peers.sh [--labs-only | --blocks-only]
+#       [path/to/norvex-cli]
 #   (default: build/default/src/cli/norvex-cli; the responder and the floor are taken from
 #   the same build folder)
 set -euo pipefail
@@ -41,9 +42,16 @@ if [[ -n $blocks ]]; then
   done
 fi
 
-big=$((200 + $$ % 25))
-mixed=$((big + 25))
-block=$(($$ % 250))
+# Ids of the labs and blocks: NORVEX_LAB_ID and NORVEX_LAB_ID + 1, NORVEX_BLOCK_ID and
+# NORVEX_BLOCK_ID + 1 when given, else taken from this process's id.
+if [[ -n ${NORVEX_LAB_ID:-} ]]; then
+  big=$NORVEX_LAB_ID
+  mixed=$((big + 1))
+else
+  big=$((200 + $$ % 25))
+  mixed=$((big + 25))
+fi
+block=${NORVEX_BLOCK_ID:-$(($$ % 250))}
 empty=$((block + 1))
 work=/dev/shm/norvex-bench-$$
 cleanup() {
