@@ -1,5 +1,6 @@
 #include "cli/json_line.h"
 
+#include <QByteArray>
 #include <QLocale>
 #include <charconv>
 #include <cmath>
@@ -12,7 +13,7 @@ namespace {
 constexpr char kLowerHex[] = "0123456789abcdef";
 constexpr char kUpperHex[] = "0123456789ABCDEF";
 
-void appendEscape(QByteArray& out, char16_t unit) {
+void appendEscape(std::string& out, char16_t unit) {
     const char escape[] = {'\\',
                            'u',
                            kLowerHex[(unit >> 12) & 0xF],
@@ -22,7 +23,7 @@ void appendEscape(QByteArray& out, char16_t unit) {
     out.append(escape, sizeof escape);
 }
 
-void appendUtf8(QByteArray& out, char32_t code) {
+void appendUtf8(std::string& out, char32_t code) {
     char bytes[4];
     int n = 0;
     if (code < 0x800) {
@@ -36,19 +37,19 @@ void appendUtf8(QByteArray& out, char32_t code) {
         bytes[n++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
     }
     bytes[n++] = static_cast<char>(0x80 | (code & 0x3F));
-    out.append(bytes, n);
+    out.append(bytes, static_cast<std::size_t>(n));
 }
 
 }  // namespace
 
 void JsonLine::open(char bracket) {
     separate();
-    out_.append(bracket);
+    out_ += bracket;
     started_[++depth_] = false;
 }
 
 void JsonLine::close(char bracket) {
-    out_.append(bracket);
+    out_ += bracket;
     --depth_;
 }
 
@@ -58,27 +59,19 @@ void JsonLine::separate() {
         return;
     }
     if (depth_ > 0 && std::exchange(started_[depth_], true)) {
-        out_.append(',');
+        out_ += ',';
     }
-}
-
-void JsonLine::key(const char* name) {
-    separate();
-    out_.append('"');
-    out_.append(name);
-    out_.append("\":", 2);
-    afterKey_ = true;
 }
 
 void JsonLine::string(QStringView text) {
     separate();
-    out_.append('"');
+    out_ += '"';
     const char16_t* unit = text.utf16();
     const char16_t* const end = unit + text.size();
     while (unit != end) {
         const char16_t u = *unit++;
         if (u >= 0x20 && u < 0x80 && u != u'"' && u != u'\\') {
-            out_.append(static_cast<char>(u));
+            out_ += static_cast<char>(u);
             continue;
         }
         switch (u) {
@@ -116,7 +109,7 @@ void JsonLine::string(QStringView text) {
             appendUtf8(out_, u);
         }
     }
-    out_.append('"');
+    out_ += '"';
 }
 
 void JsonLine::stringOrNull(QStringView text) {
@@ -129,25 +122,26 @@ void JsonLine::stringOrNull(QStringView text) {
 
 void JsonLine::hexString(std::span<const std::uint8_t> bytes) {
     separate();
-    out_.append('"');
+    out_ += '"';
     for (const std::uint8_t byte : bytes) {
         const char pair[] = {kUpperHex[byte >> 4], kUpperHex[byte & 0x0F]};
         out_.append(pair, 2);
     }
-    out_.append('"');
+    out_ += '"';
 }
 
 void JsonLine::integer(std::int64_t value) {
     separate();
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out_.append(digits, end - digits);
+    out_.append(digits, static_cast<std::size_t>(end - digits));
 }
 
 void JsonLine::number(double value) {
     separate();
     if (std::isfinite(value)) {
-        out_.append(QByteArray::number(value, 'g', QLocale::FloatingPointShortest));
+        const QByteArray text = QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+        out_.append(text.constData(), static_cast<std::size_t>(text.size()));
     } else {
         out_.append("null", 4);
     }

@@ -211,13 +211,13 @@ public:
     bool write(const HostResult& host) override {
         line_.clear();
         writeHostJson(line_, host, settings_);
-        return out_.write(QByteArrayView(line_));
+        return out_.write(QByteArrayView(line_.data(), std::ssize(line_)));
     }
 
 private:
     OutputSink& out_;
     const OutputSettings& settings_;
-    QByteArray line_;  // kept: its room serves every line
+    std::string line_;  // kept: its room serves every line
 };
 
 }  // namespace
@@ -255,7 +255,7 @@ QJsonObject hostJson(const HostResult& host, const OutputSettings& settings) {
             {"user", textOrNull(reply.user)}};
 }
 
-void writeHostJson(QByteArray& out, const HostResult& host, const OutputSettings& settings) {
+void writeHostJson(std::string& out, const HostResult& host, const OutputSettings& settings) {
     const basNetBios::NodeStatusReply& reply = host.reply;
     const bool replied = host.outcome == Outcome::Answered || host.outcome == Outcome::Malformed;
     JsonLine json(out);
@@ -321,7 +321,7 @@ void writeHostJson(QByteArray& out, const HostResult& host, const OutputSettings
     json.key("workgroup");
     json.stringOrNull(reply.workgroup);
     json.endObject();
-    out.append('\n');
+    out += '\n';
 }
 
 std::unique_ptr<ResultWriter> makeJsonWriter(OutputSink& out, const OutputSettings& settings) {

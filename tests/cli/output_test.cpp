@@ -208,9 +208,9 @@ TEST(JsonOutput, LineIsByteForByteWhatQJsonDocumentWrites) {
         return QJsonDocument(cli::hostJson(host, settings)).toJson(QJsonDocument::Compact) + '\n';
     };
     const auto ours = [](const HostResult& host, const cli::OutputSettings& settings) {
-        QByteArray line = "kept";  // appended to, never replaced
+        std::string line = "kept";  // appended to, never replaced
         cli::writeHostJson(line, host, settings);
-        return line.sliced(4);
+        return QByteArray::fromStdString(line.substr(4));
     };
     QString hostName;
     cli::OutputSettings settings;
