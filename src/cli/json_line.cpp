@@ -13,31 +13,30 @@ namespace {
 constexpr char kLowerHex[] = "0123456789abcdef";
 constexpr char kUpperHex[] = "0123456789ABCDEF";
 
-void appendEscape(std::string& out, char16_t unit) {
-    const char escape[] = {'\\',
-                           'u',
-                           kLowerHex[(unit >> 12) & 0xF],
-                           kLowerHex[(unit >> 8) & 0xF],
-                           kLowerHex[(unit >> 4) & 0xF],
-                           kLowerHex[unit & 0xF]};
-    out.append(escape, sizeof escape);
+char* putEscape(char* cursor, char16_t unit) {
+    *cursor++ = '\\';
+    *cursor++ = 'u';
+    *cursor++ = kLowerHex[(unit >> 12) & 0xF];
+    *cursor++ = kLowerHex[(unit >> 8) & 0xF];
+    *cursor++ = kLowerHex[(unit >> 4) & 0xF];
+    *cursor++ = kLowerHex[unit & 0xF];
+    return cursor;
 }
 
-void appendUtf8(std::string& out, char32_t code) {
-    char bytes[4];
-    int n = 0;
+// At most 4 bytes, from 2 units; at most 3 from 1.
+char* putUtf8(char* cursor, char32_t code) {
     if (code < 0x800) {
-        bytes[n++] = static_cast<char>(0xC0 | (code >> 6));
+        *cursor++ = static_cast<char>(0xC0 | (code >> 6));
     } else if (code < 0x10000) {
-        bytes[n++] = static_cast<char>(0xE0 | (code >> 12));
-        bytes[n++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        *cursor++ = static_cast<char>(0xE0 | (code >> 12));
+        *cursor++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
     } else {
-        bytes[n++] = static_cast<char>(0xF0 | (code >> 18));
-        bytes[n++] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        bytes[n++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        *cursor++ = static_cast<char>(0xF0 | (code >> 18));
+        *cursor++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        *cursor++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
     }
-    bytes[n++] = static_cast<char>(0x80 | (code & 0x3F));
-    out.append(bytes, static_cast<std::size_t>(n));
+    *cursor++ = static_cast<char>(0x80 | (code & 0x3F));
+    return cursor;
 }
 
 }  // namespace
@@ -65,51 +64,61 @@ void JsonLine::separate() {
 
 void JsonLine::string(QStringView text) {
     separate();
-    out_ += '"';
+    // Written in place: room for the worst case (every unit escaped as \uXXXX), then cut
+    // to what was written.
+    const std::size_t start = out_.size();
+    out_.resize(start + 6 * static_cast<std::size_t>(text.size()) + 2);
+    char* cursor = out_.data() + start;
+    *cursor++ = '"';
     const char16_t* unit = text.utf16();
     const char16_t* const end = unit + text.size();
     while (unit != end) {
         const char16_t u = *unit++;
         if (u >= 0x20 && u < 0x80 && u != u'"' && u != u'\\') {
-            out_ += static_cast<char>(u);
+            *cursor++ = static_cast<char>(u);
             continue;
         }
+        char escaped = 0;
         switch (u) {
             case u'"':
-                out_.append("\\\"", 2);
-                continue;
+                escaped = '"';
+                break;
             case u'\\':
-                out_.append("\\\\", 2);
-                continue;
+                escaped = '\\';
+                break;
             case u'\b':
-                out_.append("\\b", 2);
-                continue;
+                escaped = 'b';
+                break;
             case u'\f':
-                out_.append("\\f", 2);
-                continue;
+                escaped = 'f';
+                break;
             case u'\n':
-                out_.append("\\n", 2);
-                continue;
+                escaped = 'n';
+                break;
             case u'\r':
-                out_.append("\\r", 2);
-                continue;
+                escaped = 'r';
+                break;
             case u'\t':
-                out_.append("\\t", 2);
-                continue;
+                escaped = 't';
+                break;
             default:
                 break;
         }
-        if (u < 0x20) {
-            appendEscape(out_, u);
+        if (escaped != 0) {
+            *cursor++ = '\\';
+            *cursor++ = escaped;
+        } else if (u < 0x20) {
+            cursor = putEscape(cursor, u);
         } else if (QChar::isHighSurrogate(u) && unit != end && QChar::isLowSurrogate(*unit)) {
-            appendUtf8(out_, QChar::surrogateToUcs4(u, *unit++));
+            cursor = putUtf8(cursor, QChar::surrogateToUcs4(u, *unit++));
         } else if (QChar::isSurrogate(u)) {
-            appendEscape(out_, u);
+            cursor = putEscape(cursor, u);
         } else {
-            appendUtf8(out_, u);
+            cursor = putUtf8(cursor, u);
         }
     }
-    out_ += '"';
+    *cursor++ = '"';
+    out_.resize(static_cast<std::size_t>(cursor - out_.data()));
 }
 
 void JsonLine::stringOrNull(QStringView text) {
