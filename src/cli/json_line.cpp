@@ -4,7 +4,6 @@
 #include <QLocale>
 #include <charconv>
 #include <cmath>
-#include <utility>
 
 namespace cli {
 
@@ -50,16 +49,6 @@ void JsonLine::open(char bracket) {
 void JsonLine::close(char bracket) {
     out_ += bracket;
     --depth_;
-}
-
-void JsonLine::separate() {
-    if (afterKey_) {
-        afterKey_ = false;
-        return;
-    }
-    if (depth_ > 0 && std::exchange(started_[depth_], true)) {
-        out_ += ',';
-    }
 }
 
 void JsonLine::string(QStringView text) {

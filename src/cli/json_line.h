@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 
 namespace cli {
 
@@ -46,7 +47,13 @@ private:
     void open(char bracket);
     void close(char bracket);
     // A comma before every element of an array or object but its first.
-    void separate();
+    void separate() {
+        if (afterKey_) {
+            afterKey_ = false;
+        } else if (depth_ > 0 && std::exchange(started_[depth_], true)) {
+            out_ += ',';
+        }
+    }
 
     std::string& out_;
     // Per open bracket: whether it has an element yet.

@@ -38,7 +38,7 @@ bool OutputSink::flush() {
         return false;
     }
     const bool written = writeAll(pending_, recordEnds_);
-    pending_.clear();
+    pending_.resize(0);  // keeps its room for the next records
     recordEnds_.clear();
     return written;
 }
