@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <linux/errqueue.h>
 #include <netinet/in.h>
+#include <netinet/ip_icmp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -37,6 +38,9 @@ QString errnoText(const char* what, int code) {
     return QStringLiteral("%1: %2").arg(QLatin1StringView(what),
                                         QString::fromLocal8Bit(std::strerror(code)));
 }
+
+// Senders whose ownership is remembered.
+constexpr std::size_t kOwnAddressesKept = 4096;
 
 // Datagrams per system call.
 constexpr std::size_t kCallBatch = 64;
@@ -233,8 +237,11 @@ std::size_t PosixDatagramSocket::readErrors(std::span<IcmpReport> batch) {
             if (error == nullptr || error->ee_origin != SO_EE_ORIGIN_ICMP) {
                 continue;
             }
+            // Who sent it matters only for host unreachable (this machine's failed ARP);
+            // asking for every refusal would cost two calls and an entry per target.
             const auto* sender = reinterpret_cast<const sockaddr_in*>(SO_EE_OFFENDER(error));
             const bool fromThisHost =
+                error->ee_type == ICMP_DEST_UNREACH && error->ee_code == ICMP_HOST_UNREACH &&
                 sender->sin_family == AF_INET && isOwnAddress(ntohl(sender->sin_addr.s_addr));
             batch[filled++] = {ntohl(original[i].sin_addr.s_addr),
                                ntohs(original[i].sin_port),
@@ -263,6 +270,11 @@ bool PosixDatagramSocket::isOwnAddress(std::uint32_t address) {
         probe >= 0 && ::bind(probe, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
     if (probe >= 0) {
         ::close(probe);
+    }
+    // Senders of host unreachable are this machine and routers: few. Should there be many,
+    // the cache starts over rather than grow with the targets.
+    if (ownAddress_.size() >= kOwnAddressesKept) {
+        ownAddress_.clear();
     }
     ownAddress_.emplace(address, own);
     return own;

@@ -236,6 +236,9 @@ void ScanEngine::sendDue(TimePoint now) {
         if (at == count) {
             break;
         }
+        if (sent.sent > 0) {
+            tries = 0;  // the tries count for one datagram kept failing
+        }
         Slot& failed = *slotOf(seqs[at]);
         if (sent.error == EAGAIN || sent.error == ENOBUFS) {
             break;
