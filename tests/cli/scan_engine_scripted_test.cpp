@@ -348,6 +348,27 @@ TEST(ScanEngineScripted, SendFailingWithAnEarlierIcmpErrorIsTriedAgain) {
     EXPECT_EQ(net.sendCalls(), 3u);
 }
 
+TEST(ScanEngineScripted, RefusedBlockSendsWithoutPausing) {
+    // As on Linux, each refused request's ICMP error arrives at once and fails the next send
+    // once: every datagram after the first of a batch fails one time. That is no reason to
+    // pause: 400 hosts go in a few wake-ups, not one millisecond's pause each.
+    ScriptedNetwork net;
+    net.queuedErrorFailsNextSend = true;
+    net.onSent = [](ScriptedNetwork& n, const ScriptedNetwork::Sent& sent) {
+        n.reportAt(sent.at, {sent.address, 137, ICMP_DEST_UNREACH, ICMP_PORT_UNREACH});
+    };
+    std::vector<std::uint32_t> addresses;
+    for (std::uint32_t i = 0; i < 400; ++i) {
+        addresses.push_back(0xC6336400u + i);  // 198.51.100.0 onwards, scripted
+    }
+    const Scan s = scan(net, addresses, {.timeoutMs = 1000, .retries = 0});
+    for (const cli::HostResult& h : s.results) {
+        EXPECT_EQ(key(h.outcome), "refused");
+        EXPECT_EQ(h.requests, 1);
+    }
+    EXPECT_LT(net.elapsed(), 5ms);
+}
+
 TEST(ScanEngineScripted, SendFailingWithoutAQueuedErrorIsTheHostsOwn) {
     ScriptedNetwork net;
     net.sendFault = [](std::size_t call, const cli::OutgoingDatagram&) {
