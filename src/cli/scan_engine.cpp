@@ -15,10 +15,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Datagrams read, and queued errors taken, per call of the socket: enough to keep up with a
-// burst; a drain reads on until the socket is empty, within a bound.
-constexpr std::size_t kReadsPerWake = 256;
+// Datagrams read, and queued errors taken, per call of the socket. A drain reads on until
+// the socket is empty, but no more than answers to every host under way, each perhaps
+// repeated, and this many more: a flood of anything else must not hold the scan there.
 constexpr std::size_t kBatch = 64;
+constexpr std::size_t kDrainBeyondWindow = 256;
+// Results written between two drains: writing must not keep answers waiting, or the
+// socket's buffer would fill and drop them.
 constexpr std::size_t kDeliveriesBetweenReads = 256;
 // Sends per wake-up, in one batch: a send to a neighbour still being resolved costs some
 // 100 us, so a long burst would leave answers unread.
@@ -324,9 +327,7 @@ bool ScanEngine::readReplies(TimePoint now, TimePoint* upTo) {
     for (std::size_t i = 0; i < kBatch; ++i) {
         batch[i].buffer = std::span(receiveArea_.get() + i * kLargestDatagram, kLargestDatagram);
     }
-    // Answers to every host under way, each perhaps repeated: a flood of anything more
-    // must not hold the scan here.
-    const std::size_t bound = 2 * options_.window + kReadsPerWake;
+    const std::size_t bound = 2 * options_.window + kDrainBeyondWindow;
     for (std::size_t read = 0; read < bound;) {
         const std::size_t n = socket_.receive(batch);
         for (std::size_t i = 0; i < n; ++i) {
@@ -344,7 +345,7 @@ bool ScanEngine::readReplies(TimePoint now, TimePoint* upTo) {
 std::size_t ScanEngine::takeErrors(TimePoint now) {
     std::array<IcmpReport, kBatch> batch{};
     std::size_t taken = 0;
-    const std::size_t bound = 2 * options_.window + kReadsPerWake;
+    const std::size_t bound = 2 * options_.window + kDrainBeyondWindow;
     while (taken < bound) {
         const std::size_t n = socket_.readErrors(batch);
         taken += n;
@@ -417,8 +418,6 @@ void ScanEngine::deliver(const ResultSink& onResult) {
         }
         slots_.pop_front();
         ++firstSeq_;
-        // Writing results must not keep answers waiting: the socket's buffer would fill
-        // and drop them.
         if (++delivered % kDeliveriesBetweenReads == 0) {
             takeArrivals();
         }

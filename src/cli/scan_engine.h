@@ -3,7 +3,10 @@
 // Node status requests to many hosts from one UDP socket: sends paced by a rate, a deadline
 // per host with resends inside it, replies matched by source address, port and transaction
 // id, ICMP errors matched by destination, and one outcome per host, fixed by its deadline
-// at the latest and delivered in target order.
+// at the latest and delivered in target order. Everything waiting in the socket is read
+// before any deadline is judged, and between results being written; a reply or error
+// counts by when it arrived, however late it is read. Memory follows the hosts under way
+// (the window), not the number of targets: addresses are taken from the ranges as they go.
 
 #include <QString>
 #include <chrono>
