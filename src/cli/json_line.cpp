@@ -40,24 +40,11 @@ char* putUtf8(char* cursor, char32_t code) {
 
 }  // namespace
 
-void JsonLine::open(char bracket) {
-    separate();
-    out_ += bracket;
-    started_[++depth_] = false;
-}
-
-void JsonLine::close(char bracket) {
-    out_ += bracket;
-    --depth_;
-}
-
 void JsonLine::string(QStringView text) {
     separate();
     // Written in place: room for the worst case (every unit escaped as \uXXXX), then cut
     // to what was written.
-    const std::size_t start = out_.size();
-    out_.resize(start + 6 * static_cast<std::size_t>(text.size()) + 2);
-    char* cursor = out_.data() + start;
+    char* cursor = room(6 * static_cast<std::size_t>(text.size()) + 2);
     *cursor++ = '"';
     const char16_t* unit = text.utf16();
     const char16_t* const end = unit + text.size();
@@ -107,7 +94,7 @@ void JsonLine::string(QStringView text) {
         }
     }
     *cursor++ = '"';
-    out_.resize(static_cast<std::size_t>(cursor - out_.data()));
+    size_ = static_cast<std::size_t>(cursor - out_.data());
 }
 
 void JsonLine::stringOrNull(QStringView text) {
@@ -120,43 +107,44 @@ void JsonLine::stringOrNull(QStringView text) {
 
 void JsonLine::hexString(std::span<const std::uint8_t> bytes) {
     separate();
-    out_ += '"';
+    char* cursor = room(2 * bytes.size() + 2);
+    *cursor++ = '"';
     for (const std::uint8_t byte : bytes) {
-        const char pair[] = {kUpperHex[byte >> 4], kUpperHex[byte & 0x0F]};
-        out_.append(pair, 2);
+        *cursor++ = kUpperHex[byte >> 4];
+        *cursor++ = kUpperHex[byte & 0x0F];
     }
-    out_ += '"';
+    *cursor++ = '"';
+    size_ = static_cast<std::size_t>(cursor - out_.data());
 }
 
 void JsonLine::integer(std::int64_t value) {
     separate();
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out_.append(digits, static_cast<std::size_t>(end - digits));
+    char* cursor = room(24);
+    size_ = static_cast<std::size_t>(std::to_chars(cursor, cursor + 24, value).ptr - out_.data());
 }
 
 void JsonLine::number(double value) {
     separate();
     if (std::isfinite(value)) {
         const QByteArray text = QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
-        out_.append(text.constData(), static_cast<std::size_t>(text.size()));
+        put(text.constData(), static_cast<std::size_t>(text.size()));
     } else {
-        out_.append("null", 4);
+        put("null", 4);
     }
 }
 
 void JsonLine::boolean(bool value) {
     separate();
     if (value) {
-        out_.append("true", 4);
+        put("true", 4);
     } else {
-        out_.append("false", 5);
+        put("false", 5);
     }
 }
 
 void JsonLine::null() {
     separate();
-    out_.append("null", 4);
+    put("null", 4);
 }
 
 }  // namespace cli

@@ -7,8 +7,10 @@
 // the caller writes an object's keys in the order QJsonObject keeps them: sorted.
 
 #include <QStringView>
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <utility>
@@ -17,7 +19,11 @@ namespace cli {
 
 class JsonLine {
 public:
-    explicit JsonLine(std::string& out) : out_(out) {}
+    // Appends to `out`, which has its final size again when the line is destroyed.
+    explicit JsonLine(std::string& out) : out_(out), size_(out.size()) {}
+    ~JsonLine() { out_.resize(size_); }
+    JsonLine(const JsonLine&) = delete;
+    JsonLine& operator=(const JsonLine&) = delete;
 
     void beginObject() { open('{'); }
     void endObject() { close('}'); }
@@ -27,9 +33,13 @@ public:
     template <std::size_t N>
     void key(const char (&name)[N]) {
         separate();
-        out_ += '"';
-        out_.append(name, N - 1);
-        out_.append("\":", 2);
+        char* cursor = room(N + 2);
+        *cursor++ = '"';
+        std::memcpy(cursor, name, N - 1);
+        cursor += N - 1;
+        *cursor++ = '"';
+        *cursor++ = ':';
+        size_ = static_cast<std::size_t>(cursor - out_.data());
         afterKey_ = true;
     }
 
@@ -42,20 +52,42 @@ public:
     void number(double value);
     void boolean(bool value);
     void null();
+    // The line's end, after its value.
+    void lineEnd() { put("\n", 1); }
 
 private:
-    void open(char bracket);
-    void close(char bracket);
+    // Room for n more bytes at the end, written in place; grown in large steps, so that
+    // single characters cost no call.
+    char* room(std::size_t n) {
+        if (size_ + n > out_.size()) {
+            out_.resize(std::max(2 * out_.size(), size_ + n + 4096));
+        }
+        return out_.data() + size_;
+    }
+    void put(const char* bytes, std::size_t n) {
+        std::memcpy(room(n), bytes, n);
+        size_ += n;
+    }
+    void open(char bracket) {
+        separate();
+        put(&bracket, 1);
+        started_[++depth_] = false;
+    }
+    void close(char bracket) {
+        put(&bracket, 1);
+        --depth_;
+    }
     // A comma before every element of an array or object but its first.
     void separate() {
         if (afterKey_) {
             afterKey_ = false;
         } else if (depth_ > 0 && std::exchange(started_[depth_], true)) {
-            out_ += ',';
+            put(",", 1);
         }
     }
 
     std::string& out_;
+    std::size_t size_;  // of out_'s bytes, those written; the rest is room
     // Per open bracket: whether it has an element yet.
     std::array<bool, 16> started_{};
     std::size_t depth_ = 0;

@@ -321,7 +321,7 @@ void writeHostJson(std::string& out, const HostResult& host, const OutputSetting
     json.key("workgroup");
     json.stringOrNull(reply.workgroup);
     json.endObject();
-    out += '\n';
+    json.lineEnd();
 }
 
 std::unique_ptr<ResultWriter> makeJsonWriter(OutputSink& out, const OutputSettings& settings) {
