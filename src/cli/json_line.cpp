@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QLocale>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -39,6 +40,10 @@ char* putUtf8(char* cursor, char32_t code) {
 }
 
 }  // namespace
+
+void JsonLine::grow(std::size_t n) {
+    out_.resize(std::max(2 * out_.size(), size_ + n + 4096));
+}
 
 void JsonLine::string(QStringView text) {
     separate();

@@ -7,7 +7,6 @@
 // the caller writes an object's keys in the order QJsonObject keeps them: sorted.
 
 #include <QStringView>
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -59,11 +58,12 @@ private:
     // Room for n more bytes at the end, written in place; grown in large steps, so that
     // single characters cost no call.
     char* room(std::size_t n) {
-        if (size_ + n > out_.size()) {
-            out_.resize(std::max(2 * out_.size(), size_ + n + 4096));
+        if (size_ + n > out_.size()) [[unlikely]] {
+            grow(n);
         }
         return out_.data() + size_;
     }
+    void grow(std::size_t n);
     void put(const char* bytes, std::size_t n) {
         std::memcpy(room(n), bytes, n);
         size_ += n;
