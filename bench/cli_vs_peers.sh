@@ -8,7 +8,8 @@
 #      defaults, which refuse an explicit -m 0),
 #      every live host found                                      (target: ratio <= 1.0)
 #   4  peak memory of the 200-host scan (/usr/bin/time -v)
-#   5  a /16 of 65,536 live hosts, --json to a file: with no rate limit and at a high rate,
+#   5  a /16 of 65,536 live hosts, --json to a file: at the highest rate (--rate 1000000;
+#      the default is a gentle 1000 a second) and at a high one,
 #      wall, CPU (user+sys), peak RSS and answered count beside nbstat_floor (plain C with
 #      sendmmsg/recvmmsg, the same socket set-up) at the same rates, and nbtscan's wall and
 #      found count                     (targets: wall <= 1.5 s, 0 missed, CPU <= 2x floor)
@@ -16,7 +17,8 @@
 #      with only loopback) beside a /16 scan          (target: ratio <= 1.2)
 # Each /16 figure is the run of median wall of 3.
 #
-#   bench/cli_vs_peers.sh [--labs-only | --blocks-only] [path/to/norvex-cli]
+#   [NORVEX_LAB_ID=N] [NORVEX_BLOCK_ID=M] bench/cli_vs_peers.sh [--labs-only | --blocks-only]
+#       [path/to/norvex-cli]
 #   (default: build/default/src/cli/norvex-cli; the responder and the floor are taken from
 #   the same build folder)
 set -euo pipefail
@@ -41,9 +43,16 @@ if [[ -n $blocks ]]; then
   done
 fi
 
-big=$((200 + $$ % 25))
-mixed=$((big + 25))
-block=$(($$ % 250))
+# Ids of the labs and blocks: NORVEX_LAB_ID and NORVEX_LAB_ID + 1, NORVEX_BLOCK_ID and
+# NORVEX_BLOCK_ID + 1 when given, else taken from this process's id.
+if [[ -n ${NORVEX_LAB_ID:-} ]]; then
+  big=$NORVEX_LAB_ID
+  mixed=$((big + 1))
+else
+  big=$((200 + $$ % 25))
+  mixed=$((big + 25))
+fi
+block=${NORVEX_BLOCK_ID:-$(($$ % 250))}
 empty=$((block + 1))
 work=/dev/shm/norvex-bench-$$
 cleanup() {
@@ -159,8 +168,8 @@ block_cases() {
   local floor_free floor_rate cli_free cli_rate
   floor_free=$(median_run $block floor "$floor" 198.19.0.0 $size 0 1000)
   floor_rate=$(median_run $block floor "$floor" 198.19.0.0 $size $rate 1000)
-  cli_free=$(median_run $block json "$cli" -q --json $net)
-  cli_rate=$(median_run $block json "$cli" -q --json --rate $rate $net)
+  cli_free=$(median_run $block json "$cli" -q --json --all-addresses --rate 1000000 $net)
+  cli_rate=$(median_run $block json "$cli" -q --json --all-addresses --rate $rate $net)
   local nbt=() i
   for ((i = 0; i < 3; i++)); do
     nbt+=("$(measured $block lines nbtscan -q -s , $net)")
@@ -169,15 +178,15 @@ block_cases() {
   nbt_run=$(printf '%s\n' "${nbt[@]}" | sort -g | sed -n 2p)
 
   local rss16 rss12 floor12
-  rss16=$(measured $empty json-refused "$cli" -q --json -r 0 127.16.0.0/16)
-  rss12=$(measured $empty json-refused "$cli" -q --json -r 0 127.16.0.0/12)
+  rss16=$(measured $empty json-refused "$cli" -q --json -r 0 --rate 1000000 127.16.0.0/16)
+  rss12=$(measured $empty json-refused "$cli" -q --json -r 0 --rate 1000000 127.16.0.0/12)
   floor12=$(measured $empty floor-refused "$floor" 127.16.0.0 1048576 0 1000)
 
   echo
   echo "/16 of $size live hosts ($net, block_responder), --json written to a file"
   printf '%-30s %8s %8s %9s %8s %8s %10s %9s\n' "" "wall s" "CPU s" "peak kB" "answered" "µs/host" \
     "wall/floor" "CPU/floor"
-  scan_row "norvex-cli, no rate limit" "$cli_free" "$floor_free"
+  scan_row "norvex-cli, --rate 1000000" "$cli_free" "$floor_free"
   scan_row "nbstat_floor, no rate limit" "$floor_free" "$floor_free"
   scan_row "norvex-cli, --rate $rate" "$cli_rate" "$floor_rate"
   scan_row "nbstat_floor, $rate/s" "$floor_rate" "$floor_rate"

@@ -136,8 +136,15 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                        "default 5). E.g. -r 0"),
         QStringLiteral("N"), QStringLiteral("5"));
     const QCommandLineOption rate(QStringLiteral("rate"),
-                                  QStringLiteral("Send at most PPS requests a second (default: no "
-                                                 "limit). E.g. --rate 100"),
+                                  QStringLiteral("Send at most PPS requests a second (1 to "
+                                                 "1000000, default 1000). The default is gentle "
+                                                 "on a real network: about 0.8 Mbit/s, one "
+                                                 "ARP broadcast a millisecond for a silent "
+                                                 "local block, and within the 1000 ICMP errors "
+                                                 "a second a Linux router sends, so that "
+                                                 "refusals are not lost. A /24 still takes "
+                                                 "about a second; raise it for large blocks on "
+                                                 "a fast link. E.g. --rate 100000"),
                                   QStringLiteral("PPS"));
     const QCommandLineOption sourcePort(
         QStringLiteral("source-port"),
@@ -260,6 +267,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     line.scan.timeoutMs = static_cast<int>(*timeoutMs);
     line.scan.retries = static_cast<int>(*retryCount);
     line.scan.port = static_cast<std::uint16_t>(*targetPort);
+    line.scan.rate = kDefaultRate;
     if (parser.isSet(rate)) {
         const auto pps = number(parser.value(rate), 1, 1000000);
         if (!pps) {

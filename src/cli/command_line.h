@@ -15,6 +15,9 @@
 
 namespace cli {
 
+// Requests a second unless --rate says otherwise: gentle for a real network (see --help).
+inline constexpr int kDefaultRate = 1000;
+
 struct CommandLine {
     enum class Action { Scan, Help, Version, Usage };
     Action action = Action::Usage;

@@ -30,6 +30,8 @@ struct IncomingDatagram {
     std::size_t size = 0;            // bytes received into it
     std::uint32_t address = 0;       // source, host byte order
     std::uint16_t port = 0;
+    // When it reached this machine, on the scan's clock; the epoch when not known.
+    std::chrono::steady_clock::time_point arrivedAt{};
 };
 
 // An ICMP error the network returned about one of our datagrams.
@@ -38,8 +40,11 @@ struct IcmpReport {
     std::uint16_t port = 0;
     std::uint8_t type = 0;
     std::uint8_t code = 0;
-    // Sent by this machine itself: for host unreachable, no neighbour answered ARP.
+    // Host unreachable sent by this machine itself: no neighbour answered ARP. Told for
+    // host unreachable only.
     bool fromThisHost = false;
+    // When it reached this machine, on the scan's clock; the epoch when not known.
+    std::chrono::steady_clock::time_point arrivedAt{};
 };
 
 struct Readiness {

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "cli/output_sink.h"
 #include "cli/scan_engine.h"
@@ -45,6 +46,10 @@ std::unique_ptr<ResultWriter> makeWriter(OutputFormat format, OutputSink& out,
 
 // Every decoded field of one host under the names the JSON lines use.
 QJsonObject hostJson(const HostResult& host, const OutputSettings& settings);
+// The same as one JSON line with its line end, appended to `out`: byte for byte what
+// QJsonDocument writes of hostJson in compact form, at a fraction of the cost. A field added
+// to one goes into the other too, at its key's place in sorted order (a test compares them).
+void writeHostJson(std::string& out, const HostResult& host, const OutputSettings& settings);
 
 // The reported MAC in the chosen form; "" when the host reported none.
 QString macText(const basNetBios::NodeStatusReply& reply, MacFormat format);

@@ -81,7 +81,7 @@ public:
 
 private:
     OutputSink& out_;
-    const OutputSettings& settings_;
+    const OutputSettings settings_;  // a copy: the caller's settings may be a temporary
     bool headerWritten_ = false;
 };
 

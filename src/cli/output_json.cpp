@@ -1,6 +1,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "cli/json_line.h"
 #include "cli/output.h"
 #include "query/name_entry.h"
 
@@ -85,19 +86,146 @@ QJsonArray addressesJson(const RegisteredAddresses& registered) {
     return list;
 }
 
+void writeHeader(JsonLine& json, const basNetBios::NodeStatusHeader& h) {
+    json.beginObject();
+    json.key("ancount");
+    json.integer(h.anCount);
+    json.key("arcount");
+    json.integer(h.arCount);
+    json.key("authoritative");
+    json.boolean(h.authoritative);
+    json.key("broadcast");
+    json.boolean(h.broadcast);
+    json.key("nscount");
+    json.integer(h.nsCount);
+    json.key("opcode");
+    json.integer(h.opcode);
+    json.key("qdcount");
+    json.integer(h.qdCount);
+    json.key("rcode");
+    json.integer(h.rcode);
+    json.key("recursion_available");
+    json.boolean(h.recursionAvailable);
+    json.key("recursion_desired");
+    json.boolean(h.recursionDesired);
+    json.key("response");
+    json.boolean(h.response);
+    json.key("transaction_id");
+    json.integer(h.transactionId);
+    json.key("truncated");
+    json.boolean(h.truncated);
+    json.endObject();
+}
+
+void writeRecord(JsonLine& json, const basNetBios::NodeStatusRecord& r) {
+    json.beginObject();
+    json.key("class");
+    json.integer(r.rrClass);
+    json.key("num_names");
+    json.integer(r.numNames);
+    json.key("rdlength");
+    json.integer(r.rdLength);
+    json.key("ttl");
+    json.integer(r.ttl);
+    json.key("type");
+    json.integer(r.type);
+    json.endObject();
+}
+
+void writeName(JsonLine& json, const basNetBios::DecodedName& n) {
+    const char16_t nodeType = static_cast<unsigned char>(n.ownerNodeType);
+    json.beginObject();
+    json.key("active");
+    json.boolean(n.active);
+    json.key("conflict");
+    json.boolean(n.conflict);
+    json.key("deregistering");
+    json.boolean(n.deregistering);
+    json.key("description");
+    json.string(n.description);
+    json.key("flags");
+    json.integer(n.flags);
+    json.key("group");
+    json.boolean(n.group);
+    json.key("name");
+    json.string(basNetBios::ComputerNameOf(n.row));
+    json.key("name_text");
+    json.string(n.row.name);
+    json.key("node_type");
+    json.string(QStringView(&nodeType, 1));
+    json.key("permanent");
+    json.boolean(n.permanent);
+    json.key("raw_name");
+    json.hexString(n.rawName);
+    json.key("state");
+    json.string(n.row.state);
+    json.key("suffix");
+    json.integer(n.suffix);
+    json.key("suffix_text");
+    json.string(n.row.suffix);
+    json.key("type");
+    json.string(n.row.type);
+    json.endObject();
+}
+
+void writeStatistics(JsonLine& json, const basNetBios::NodeStatistics& s) {
+    json.beginObject();
+    json.key("jumpers");
+    json.integer(s.jumpers);
+    json.key("max_number_of_pending_sessions");
+    json.integer(s.maxNumberOfPendingSessions);
+    json.key("max_total_number_command_blocks");
+    json.integer(s.maxTotalNumberCommandBlocks);
+    json.key("max_total_sessions_possible");
+    json.integer(s.maxTotalSessionsPossible);
+    json.key("number_alignment_errors");
+    json.integer(s.numberAlignmentErrors);
+    json.key("number_free_command_blocks");
+    json.integer(s.numberFreeCommandBlocks);
+    json.key("number_good_receives");
+    json.integer(s.numberGoodReceives);
+    json.key("number_good_sends");
+    json.integer(s.numberGoodSends);
+    json.key("number_no_resource_conditions");
+    json.integer(s.numberNoResourceConditions);
+    json.key("number_of_collisions");
+    json.integer(s.numberOfCollisions);
+    json.key("number_of_crcs");
+    json.integer(s.numberOfCrcs);
+    json.key("number_pending_sessions");
+    json.integer(s.numberPendingSessions);
+    json.key("number_retransmits");
+    json.integer(s.numberRetransmits);
+    json.key("number_send_aborts");
+    json.integer(s.numberSendAborts);
+    json.key("period_of_statistics");
+    json.integer(s.periodOfStatistics);
+    json.key("session_data_packet_size");
+    json.integer(s.sessionDataPacketSize);
+    json.key("test_result");
+    json.integer(s.testResult);
+    json.key("total_number_command_blocks");
+    json.integer(s.totalNumberCommandBlocks);
+    json.key("unit_id");
+    json.hexString(s.unitId);
+    json.key("version_number");
+    json.integer(s.versionNumber);
+    json.endObject();
+}
+
 class JsonWriter : public ResultWriter {
 public:
     JsonWriter(OutputSink& out, const OutputSettings& settings) : out_(out), settings_(settings) {}
     bool write(const HostResult& host) override {
-        return out_.write(
-            QString::fromUtf8(
-                QJsonDocument(hostJson(host, settings_)).toJson(QJsonDocument::Compact)) +
-            u'\n');
+        line_.clear();
+        writeHostJson(line_, host, settings_);
+        return out_.write(QByteArrayView(line_.data(), std::ssize(line_)));
     }
 
 private:
     OutputSink& out_;
-    const OutputSettings& settings_;
+    const OutputSettings settings_;  // a copy: the caller's settings may be a temporary
+    std::string line_;               // kept: its room serves every line
 };
 
 }  // namespace
@@ -138,6 +266,99 @@ QJsonObject hostJson(const HostResult& host, const OutputSettings& settings) {
              host.answeredFrom != 0 ? QJsonValue(addressText(host.answeredFrom)) : null},
             {"addresses", host.registered ? QJsonValue(addressesJson(*host.registered)) : null},
             {"addresses_problem", host.registered ? textOrNull(host.registered->problem) : null}};
+}
+
+void writeHostJson(std::string& out, const HostResult& host, const OutputSettings& settings) {
+    const basNetBios::NodeStatusReply& reply = host.reply;
+    const bool replied = host.outcome == Outcome::Answered || host.outcome == Outcome::Malformed;
+    JsonLine json(out);
+    json.beginObject();
+    json.key("address");
+    json.string(addressText(host.address));
+    json.key("addresses");
+    if (host.registered) {
+        json.beginArray();
+        for (const std::uint32_t address : host.registered->addresses) {
+            json.string(addressText(address));
+        }
+        json.endArray();
+    } else {
+        json.null();
+    }
+    json.key("addresses_problem");
+    if (host.registered) {
+        json.stringOrNull(host.registered->problem);
+    } else {
+        json.null();
+    }
+    json.key("aliases");
+    json.beginArray();
+    for (const QString& alias : reply.aliases) {
+        json.string(alias);
+    }
+    json.endArray();
+    json.key("answered_from");
+    if (host.answeredFrom != 0) {
+        json.string(addressText(host.answeredFrom));
+    } else {
+        json.null();
+    }
+    json.key("computer_name");
+    json.stringOrNull(reply.computerName);
+    json.key("detail");
+    json.stringOrNull(host.detail);
+    json.key("fault");
+    json.stringOrNull(basNetBios::DecodeFaultKey(reply.fault));
+    json.key("header");
+    if (replied && reply.header) {
+        writeHeader(json, *reply.header);
+    } else {
+        json.null();
+    }
+    json.key("host");
+    json.stringOrNull(settings.hostName(host.address));
+    json.key("mac");
+    json.stringOrNull(macText(reply, MacFormat::Plain));
+    json.key("names");
+    json.beginArray();
+    for (const basNetBios::DecodedName& name : reply.names) {
+        writeName(json, name);
+    }
+    json.endArray();
+    json.key("note");
+    json.stringOrNull(reply.note);
+    json.key("outcome");
+    json.string(outcomeKey(host.outcome));
+    json.key("record");
+    if (replied && reply.record) {
+        writeRecord(json, *reply.record);
+    } else {
+        json.null();
+    }
+    json.key("reply_ms");
+    if (replied || host.outcome == Outcome::Refused || host.outcome == Outcome::Unreachable) {
+        json.number(host.replyMs);
+    } else {
+        json.null();
+    }
+    json.key("requests");
+    json.integer(host.requests);
+    json.key("statistics");
+    if (reply.statistics) {
+        writeStatistics(json, *reply.statistics);
+    } else {
+        json.null();
+    }
+    json.key("transaction_id");
+    json.integer(host.transactionId);
+    json.key("user");
+    json.stringOrNull(reply.user);
+    json.key("vendor");
+    json.stringOrNull(settings.vendor(reply.macAddress));
+    json.key("workgroup");
+    json.stringOrNull(reply.workgroup);
+    json.endObject();
+    json.lineEnd();
 }
 
 std::unique_ptr<ResultWriter> makeJsonWriter(OutputSink& out, const OutputSettings& settings) {

@@ -42,7 +42,7 @@ private:
     }
 
     OutputSink& out_;
-    const OutputSettings& settings_;
+    const OutputSettings settings_;  // a copy: the caller's settings may be a temporary
 };
 
 }  // namespace

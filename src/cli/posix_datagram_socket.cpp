@@ -3,10 +3,12 @@
 #include <arpa/inet.h>
 #include <linux/errqueue.h>
 #include <netinet/in.h>
+#include <netinet/ip_icmp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -37,6 +39,44 @@ QString errnoText(const char* what, int code) {
                                         QString::fromLocal8Bit(std::strerror(code)));
 }
 
+// Senders whose ownership is remembered.
+constexpr std::size_t kOwnAddressesKept = 4096;
+
+// Datagrams per system call.
+constexpr std::size_t kCallBatch = 64;
+
+// Room for the ancillary data of one datagram: its arrival time and, on the error queue,
+// the ICMP error with its sender's address.
+struct Control {
+    alignas(cmsghdr) std::array<char, 256> bytes;
+};
+
+// The kernel stamps arrivals on the system clock; the scan runs on the monotonic one.
+struct ClockPair {
+    std::chrono::steady_clock::time_point steady;
+    std::chrono::system_clock::time_point system;
+
+    static ClockPair now() {
+        return {std::chrono::steady_clock::now(), std::chrono::system_clock::now()};
+    }
+    // The message's arrival on the monotonic clock; the epoch when it carries none.
+    std::chrono::steady_clock::time_point arrival(msghdr& message) const {
+        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+                timespec stamp{};
+                std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+                const auto at = std::chrono::system_clock::time_point(
+                    std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                        std::chrono::seconds(stamp.tv_sec) +
+                        std::chrono::nanoseconds(stamp.tv_nsec)));
+                return steady -
+                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(system - at);
+            }
+        }
+        return {};
+    }
+};
+
 // Errors a receive reports for an ICMP message the error queue also holds.
 bool isPendingIcmpError(int code) {
     return code == ECONNREFUSED || code == EHOSTUNREACH || code == ENETUNREACH ||
@@ -65,6 +105,10 @@ QString PosixDatagramSocket::open(std::optional<std::uint16_t> sourcePort) {
     if (allowBroadcast_ && ::setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
         return errnoText("SO_BROADCAST", errno);
     }
+    // The time each datagram and error arrived, so that one read late still counts by it.
+    if (::setsockopt(fd_, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) != 0) {
+        return errnoText("SO_TIMESTAMPNS", errno);
+    }
     // Best effort: a smaller buffer only means more sends wait for room.
     if (::setsockopt(fd_, SOL_SOCKET, SO_SNDBUFFORCE, &kSendBuffer, sizeof kSendBuffer) != 0) {
         ::setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer);
@@ -81,38 +125,81 @@ QString PosixDatagramSocket::open(std::optional<std::uint16_t> sourcePort) {
 
 SendResult PosixDatagramSocket::send(std::span<const OutgoingDatagram> batch) {
     SendResult result;
-    for (const OutgoingDatagram& datagram : batch) {
-        const sockaddr_in to = endpoint(datagram.address, datagram.port);
-        if (::sendto(fd_, datagram.bytes.data(), datagram.bytes.size(), 0,
-                     reinterpret_cast<const sockaddr*>(&to), sizeof to) < 0) {
+    while (result.sent < batch.size()) {
+        const std::size_t n = std::min(batch.size() - result.sent, kCallBatch);
+        std::array<sockaddr_in, kCallBatch> to{};
+        std::array<iovec, kCallBatch> data{};
+        std::array<mmsghdr, kCallBatch> messages{};
+        for (std::size_t i = 0; i < n; ++i) {
+            const OutgoingDatagram& datagram = batch[result.sent + i];
+            to[i] = endpoint(datagram.address, datagram.port);
+            data[i] = {const_cast<std::uint8_t*>(datagram.bytes.data()), datagram.bytes.size()};
+            messages[i].msg_hdr.msg_name = &to[i];
+            messages[i].msg_hdr.msg_namelen = sizeof to[i];
+            messages[i].msg_hdr.msg_iov = &data[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
+        }
+        const int sent = ::sendmmsg(fd_, messages.data(), static_cast<unsigned>(n), 0);
+        if (sent < 0) {
             result.error = errno;
             return result;
         }
-        ++result.sent;
+        result.sent += static_cast<std::size_t>(sent);
+        if (static_cast<std::size_t>(sent) < n) {
+            // The call stops at the first datagram that fails; the next one tells why.
+            const OutgoingDatagram& next = batch[result.sent];
+            const sockaddr_in nextTo = endpoint(next.address, next.port);
+            if (::sendto(fd_, next.bytes.data(), next.bytes.size(), 0,
+                         reinterpret_cast<const sockaddr*>(&nextTo), sizeof nextTo) < 0) {
+                result.error = errno;
+                return result;
+            }
+            ++result.sent;
+        }
     }
     return result;
 }
 
 std::size_t PosixDatagramSocket::receive(std::span<IncomingDatagram> batch) {
     std::size_t filled = 0;
-    // Each pending ICMP error fails one receive; skipping one costs a call, so the number
-    // of calls stays bounded by twice the batch.
+    // Each pending ICMP error fails one call; skipping one costs a call, so the number of
+    // calls stays bounded by twice the batch.
     for (std::size_t call = 0; filled < batch.size() && call < 2 * batch.size(); ++call) {
-        IncomingDatagram& slot = batch[filled];
-        sockaddr_in from{};
-        socklen_t fromSize = sizeof from;
-        const ssize_t n = ::recvfrom(fd_, slot.buffer.data(), slot.buffer.size(), MSG_DONTWAIT,
-                                     reinterpret_cast<sockaddr*>(&from), &fromSize);
-        if (n < 0) {
+        const std::size_t n = std::min(batch.size() - filled, kCallBatch);
+        std::array<sockaddr_in, kCallBatch> from{};
+        std::array<iovec, kCallBatch> data{};
+        std::array<Control, kCallBatch> control;
+        std::array<mmsghdr, kCallBatch> messages{};
+        for (std::size_t i = 0; i < n; ++i) {
+            IncomingDatagram& slot = batch[filled + i];
+            data[i] = {slot.buffer.data(), slot.buffer.size()};
+            messages[i].msg_hdr.msg_name = &from[i];
+            messages[i].msg_hdr.msg_namelen = sizeof from[i];
+            messages[i].msg_hdr.msg_iov = &data[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
+            messages[i].msg_hdr.msg_control = control[i].bytes.data();
+            messages[i].msg_hdr.msg_controllen = control[i].bytes.size();
+        }
+        const int got =
+            ::recvmmsg(fd_, messages.data(), static_cast<unsigned>(n), MSG_DONTWAIT, nullptr);
+        if (got < 0) {
             if (isPendingIcmpError(errno)) {
                 continue;  // the error queue has the details
             }
             break;
         }
-        slot.size = static_cast<std::size_t>(n);
-        slot.address = ntohl(from.sin_addr.s_addr);
-        slot.port = ntohs(from.sin_port);
-        ++filled;
+        const ClockPair clocks = ClockPair::now();
+        for (std::size_t i = 0; i < static_cast<std::size_t>(got); ++i) {
+            IncomingDatagram& slot = batch[filled + i];
+            slot.size = messages[i].msg_len;
+            slot.address = ntohl(from[i].sin_addr.s_addr);
+            slot.port = ntohs(from[i].sin_port);
+            slot.arrivedAt = clocks.arrival(messages[i].msg_hdr);
+        }
+        filled += static_cast<std::size_t>(got);
+        if (static_cast<std::size_t>(got) < n) {
+            break;
+        }
     }
     return filled;
 }
@@ -121,34 +208,54 @@ std::size_t PosixDatagramSocket::readErrors(std::span<IcmpReport> batch) {
     std::size_t filled = 0;
     // Queue entries that are no ICMP error (none are expected) are skipped, within a bound.
     for (std::size_t call = 0; filled < batch.size() && call < 2 * batch.size(); ++call) {
-        std::array<std::uint8_t, 512> data{};
-        alignas(cmsghdr) std::array<char, 512> control{};
-        sockaddr_in original{};
-        iovec io{data.data(), data.size()};
-        msghdr message{};
-        message.msg_name = &original;
-        message.msg_namelen = sizeof original;
-        message.msg_iov = &io;
-        message.msg_iovlen = 1;
-        message.msg_control = control.data();
-        message.msg_controllen = control.size();
-        if (::recvmsg(fd_, &message, MSG_ERRQUEUE | MSG_DONTWAIT) < 0) {
+        const std::size_t n = std::min(batch.size() - filled, kCallBatch);
+        std::array<std::array<std::uint8_t, 512>, kCallBatch> data;
+        std::array<Control, kCallBatch> control;
+        std::array<sockaddr_in, kCallBatch> original{};
+        std::array<iovec, kCallBatch> io{};
+        std::array<mmsghdr, kCallBatch> messages{};
+        for (std::size_t i = 0; i < n; ++i) {
+            io[i] = {data[i].data(), data[i].size()};
+            messages[i].msg_hdr.msg_name = &original[i];
+            messages[i].msg_hdr.msg_namelen = sizeof original[i];
+            messages[i].msg_hdr.msg_iov = &io[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
+            messages[i].msg_hdr.msg_control = control[i].bytes.data();
+            messages[i].msg_hdr.msg_controllen = control[i].bytes.size();
+        }
+        const int got = ::recvmmsg(fd_, messages.data(), static_cast<unsigned>(n),
+                                   MSG_ERRQUEUE | MSG_DONTWAIT, nullptr);
+        if (got <= 0) {
             break;
         }
-        const sock_extended_err* error = nullptr;
-        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
-            if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_RECVERR) {
-                error = reinterpret_cast<const sock_extended_err*>(CMSG_DATA(c));
+        const ClockPair clocks = ClockPair::now();
+        for (std::size_t i = 0; i < static_cast<std::size_t>(got); ++i) {
+            msghdr& message = messages[i].msg_hdr;
+            const sock_extended_err* error = nullptr;
+            for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+                if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_RECVERR) {
+                    error = reinterpret_cast<const sock_extended_err*>(CMSG_DATA(c));
+                }
             }
+            if (error == nullptr || error->ee_origin != SO_EE_ORIGIN_ICMP) {
+                continue;
+            }
+            // Who sent it matters only for host unreachable (this machine's failed ARP);
+            // asking for every refusal would cost two calls and an entry per target.
+            const auto* sender = reinterpret_cast<const sockaddr_in*>(SO_EE_OFFENDER(error));
+            const bool fromThisHost =
+                error->ee_type == ICMP_DEST_UNREACH && error->ee_code == ICMP_HOST_UNREACH &&
+                sender->sin_family == AF_INET && isOwnAddress(ntohl(sender->sin_addr.s_addr));
+            batch[filled++] = {ntohl(original[i].sin_addr.s_addr),
+                               ntohs(original[i].sin_port),
+                               error->ee_type,
+                               error->ee_code,
+                               fromThisHost,
+                               clocks.arrival(message)};
         }
-        if (error == nullptr || error->ee_origin != SO_EE_ORIGIN_ICMP) {
-            continue;
+        if (static_cast<std::size_t>(got) < n) {
+            break;
         }
-        const auto* sender = reinterpret_cast<const sockaddr_in*>(SO_EE_OFFENDER(error));
-        const bool fromThisHost =
-            sender->sin_family == AF_INET && isOwnAddress(ntohl(sender->sin_addr.s_addr));
-        batch[filled++] = {ntohl(original.sin_addr.s_addr), ntohs(original.sin_port),
-                           error->ee_type, error->ee_code, fromThisHost};
     }
     return filled;
 }
@@ -166,6 +273,11 @@ bool PosixDatagramSocket::isOwnAddress(std::uint32_t address) {
         probe >= 0 && ::bind(probe, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
     if (probe >= 0) {
         ::close(probe);
+    }
+    // Senders of host unreachable are this machine and routers: few. Should there be many,
+    // the cache starts over rather than grow with the targets.
+    if (ownAddress_.size() >= kOwnAddressesKept) {
+        ownAddress_.clear();
     }
     ownAddress_.emplace(address, own);
     return own;

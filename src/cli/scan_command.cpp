@@ -1,5 +1,7 @@
 #include "cli/scan_command.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <algorithm>
@@ -237,6 +239,9 @@ int scan(const CommandLine& line, const Console& console, const Resources& resou
         }
         say(console.err, warning);
     });
+    // On a terminal each host shows as it is done; into a file or pipe the records go in
+    // large writes, at least five times a second (with the progress) and at the end.
+    out.setBuffered(::isatty(console.out) != 1);
     OutputSettings settings;
     settings.mac = line.mac;
     settings.hostName = [&targets](std::uint32_t address) { return targets.hostName(address); };
@@ -264,11 +269,17 @@ int scan(const CommandLine& line, const Console& console, const Resources& resou
                     throw OutputFailed{};
                 }
             },
-            [&progress](const ScanCounters& now) {
+            [&progress, &out](const ScanCounters& now) {
+                if (!out.flush()) {
+                    throw OutputFailed{};
+                }
                 if (progress) {
                     progress->show(now);
                 }
             });
+        if (!out.flush()) {
+            throw OutputFailed{};
+        }
     } catch (const OutputFailed&) {
         progress.reset();
         say(console.err, out.error());
@@ -279,13 +290,22 @@ int scan(const CommandLine& line, const Console& console, const Resources& resou
         askRegisteredAddresses(results, scanSocket.get(), clock, options);
     }
     if (previous) {
-        return writeDiff(line, *previous, results, targets, settings, out, console.err);
+        const int status = writeDiff(line, *previous, results, targets, settings, out, console.err);
+        if (status != kOutputFailed && !out.flush()) {
+            say(console.err, out.error());
+            return kOutputFailed;
+        }
+        return status;
     }
     for (const HostResult& host : results) {
         if (!writer->write(host)) {
             say(console.err, out.error());
             return kOutputFailed;
         }
+    }
+    if (!out.flush()) {
+        say(console.err, out.error());
+        return kOutputFailed;
     }
     return counters.answered == counters.total ? kAllAnswered : kSomeUnanswered;
 }

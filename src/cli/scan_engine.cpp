@@ -15,12 +15,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Datagrams read, and queued errors taken, per wake-up: enough to keep up with a burst,
-// few enough that sends and timers are not starved.
-constexpr std::size_t kReadsPerWake = 256;
-constexpr std::size_t kBatch = 16;
-// Sends per wake-up: a send to a neighbour still being resolved costs some 100 us, so a long
-// burst would leave answers unread and their times stale.
+// Datagrams read, and queued errors taken, per call of the socket. A drain reads on until
+// the socket is empty, but no more than answers to every host under way, each perhaps
+// repeated, and this many more: a flood of anything else must not hold the scan there.
+constexpr std::size_t kBatch = 64;
+constexpr std::size_t kDrainBeyondWindow = 256;
+// Results written between two drains: writing must not keep answers waiting, or the
+// socket's buffer would fill and drop them.
+constexpr std::size_t kDeliveriesBetweenReads = 256;
+// Sends per wake-up, in one batch: a send to a neighbour still being resolved costs some
+// 100 us, so a long burst would leave answers unread.
 constexpr std::size_t kSendsPerWake = 64;
 constexpr std::size_t kLargestDatagram = 65536;
 constexpr auto kProgressEvery = 200ms;
@@ -41,7 +45,13 @@ bool mayBeEarlierError(int code) {
 }
 
 double millisecondsBetween(ScanClock::TimePoint from, ScanClock::TimePoint to) {
-    return std::chrono::duration<double, std::milli>(to - from).count();
+    return std::max(0.0, std::chrono::duration<double, std::milli>(to - from).count());
+}
+
+// When a datagram or error arrived: the socket's time when it tells one, never later than
+// when it was read.
+ScanClock::TimePoint arrival(ScanClock::TimePoint arrivedAt, ScanClock::TimePoint readAt) {
+    return arrivedAt == ScanClock::TimePoint{} ? readAt : std::min(arrivedAt, readAt);
 }
 
 }  // namespace
@@ -155,46 +165,6 @@ void ScanEngine::expire(TimePoint now) {
     }
 }
 
-ScanEngine::Send ScanEngine::sendRequest(std::uint64_t seq, TimePoint now) {
-    Slot& slot = *slotOf(seq);
-    basNetBios::NodeStatusRequestBytes request = basNetBios::NodeStatusRequest();
-    request[0] = static_cast<std::uint8_t>(slot.result.transactionId >> 8);
-    request[1] = static_cast<std::uint8_t>(slot.result.transactionId & 0xFF);
-    const OutgoingDatagram datagram{slot.result.address, options_.port, request};
-    for (int attempt = 0; attempt < kSendTries; ++attempt) {
-        const SendResult sent = socket_.send({&datagram, 1});
-        now = clock_.now();  // the deadline runs from when the request went
-        if (sent.sent == 1) {
-            ++counters_.sent;
-            if (slot.result.requests++ == 0) {
-                slot.firstSent = now;
-                for (auto& queue : timers_) {
-                    queue.push_back(seq);
-                }
-            }
-            slot.lastSent = now;
-            return Send::Sent;
-        }
-        if (sent.error == EAGAIN || sent.error == ENOBUFS) {
-            return Send::NoRoom;
-        }
-        // An ICMP error about an earlier datagram fails the next send on the socket; it is
-        // queued too. With one queued, this send may be innocent: take them and try again.
-        if (mayBeEarlierError(sent.error) && takeErrors(now) > 0) {
-            if (slot.decided) {
-                return Send::Decided;
-            }
-            continue;
-        }
-        ++counters_.sent;
-        ++slot.result.requests;
-        slot.lastSent = now;
-        decide(slot, Outcome::Unreachable, errnoText("send", sent.error));
-        return Send::Decided;
-    }
-    return Send::NoRoom;
-}
-
 ScanEngine::TimePoint ScanEngine::nextTimerAt(TimePoint latest) {
     for (std::size_t timer = 0; timer < timers_.size(); ++timer) {
         auto& queue = timers_[timer];
@@ -210,43 +180,101 @@ ScanEngine::TimePoint ScanEngine::nextTimerAt(TimePoint latest) {
     return latest;
 }
 
-void ScanEngine::sendDue(TimePoint now) {
-    // Each pass sends, skips a decided host, or stops; the rest waits for the next wake-up.
-    for (std::size_t pass = 0; pass < kSendsPerWake && pacer_->mayNowSend(now); ++pass) {
-        std::uint64_t seq = 0;
-        const bool resend = !resends_.empty();
-        if (resend) {
-            seq = resends_.front();
-            Slot* slot = slotOf(seq);
-            if (slot == nullptr || slot->decided) {
-                resends_.pop_front();
-                continue;
-            }
-        } else {
-            std::uint32_t address = 0;
-            if (slots_.size() >= options_.window || !nextAddress(&address)) {
-                return;
-            }
-            seq = firstSeq_ + slots_.size();
-            Slot& slot = slots_.emplace_back();
-            slot.result.address = address;
-            slot.result.transactionId = static_cast<std::uint16_t>(random_() & 0xFFFF);
-            seqOf_.emplace(address, seq);
-            // Waits at the front of the resends until the socket takes its first request.
-            slot.resendQueued = true;
-            resends_.push_front(seq);
-        }
-        const Send outcome = sendRequest(seq, now);
-        if (outcome == Send::NoRoom) {
-            pacer_->noRoom(now);
-            return;
-        }
+bool ScanEngine::nextToSend(std::uint64_t* seq) {
+    while (!resends_.empty()) {
+        *seq = resends_.front();
         resends_.pop_front();
-        slotOf(seq)->resendQueued = false;
-        if (outcome == Send::Sent) {
-            pacer_->sent();
+        Slot* slot = slotOf(*seq);
+        if (slot != nullptr && !slot->decided) {
+            slot->resendQueued = false;
+            return true;
         }
     }
+    std::uint32_t address = 0;
+    if (slots_.size() >= options_.window || !nextAddress(&address)) {
+        return false;
+    }
+    *seq = firstSeq_ + slots_.size();
+    Slot& slot = slots_.emplace_back();
+    slot.result.address = address;
+    slot.result.transactionId = static_cast<std::uint16_t>(random_() & 0xFFFF);
+    seqOf_.emplace(address, *seq);
+    return true;
+}
+
+void ScanEngine::markSent(Slot& slot, std::uint64_t seq, TimePoint at) {
+    ++counters_.sent;
+    if (slot.result.requests++ == 0) {
+        slot.firstSent = at;
+        for (auto& queue : timers_) {
+            queue.push_back(seq);
+        }
+    }
+    slot.lastSent = at;
+}
+
+void ScanEngine::sendDue(TimePoint now) {
+    std::array<std::uint64_t, kSendsPerWake> seqs{};
+    std::array<basNetBios::NodeStatusRequestBytes, kSendsPerWake> requests{};
+    std::array<OutgoingDatagram, kSendsPerWake> batch{};
+    std::size_t count = 0;
+    while (count < kSendsPerWake && pacer_->mayNowSend(now) && nextToSend(&seqs[count])) {
+        const HostResult& host = slotOf(seqs[count])->result;
+        requests[count] = basNetBios::NodeStatusRequest();
+        requests[count][0] = static_cast<std::uint8_t>(host.transactionId >> 8);
+        requests[count][1] = static_cast<std::uint8_t>(host.transactionId & 0xFF);
+        batch[count] = {host.address, options_.port, requests[count]};
+        pacer_->sent();
+        ++count;
+    }
+    std::size_t at = 0;
+    int tries = 0;
+    while (at < count) {
+        const SendResult sent = socket_.send(std::span(batch).subspan(at, count - at));
+        const TimePoint sentAt = clock_.now();  // the deadline runs from when the request went
+        for (std::size_t i = at; i < at + sent.sent; ++i) {
+            markSent(*slotOf(seqs[i]), seqs[i], sentAt);
+        }
+        at += sent.sent;
+        if (at == count) {
+            break;
+        }
+        if (sent.sent > 0) {
+            tries = 0;  // the tries count for one datagram kept failing
+        }
+        Slot& failed = *slotOf(seqs[at]);
+        if (sent.error == EAGAIN || sent.error == ENOBUFS) {
+            break;
+        }
+        // An ICMP error about an earlier datagram fails the next send on the socket; it is
+        // queued too. With one queued, this send may be innocent: take them and try again.
+        if (mayBeEarlierError(sent.error) && takeErrors(sentAt) > 0) {
+            if (++tries == kSendTries) {
+                break;
+            }
+            if (failed.decided) {
+                ++at;
+            }
+            continue;
+        }
+        ++counters_.sent;
+        ++failed.result.requests;
+        failed.lastSent = sentAt;
+        decide(failed, Outcome::Unreachable, errnoText("send", sent.error));
+        ++at;
+    }
+    if (at == count) {
+        return;
+    }
+    // No room, or errors keep coming: the rest wait, in their order, for a moment.
+    for (std::size_t i = count; i > at; --i) {
+        Slot& slot = *slotOf(seqs[i - 1]);
+        if (!slot.decided) {
+            slot.resendQueued = true;
+            resends_.push_front(seqs[i - 1]);
+        }
+    }
+    pacer_->noRoom(clock_.now());
 }
 
 void ScanEngine::takeReply(const IncomingDatagram& datagram, TimePoint now) {
@@ -277,6 +305,10 @@ void ScanEngine::takeReply(const IncomingDatagram& datagram, TimePoint now) {
         }
         return;
     }
+    const TimePoint arrived = arrival(datagram.arrivedAt, now);
+    if (!slot->decided && arrived > timerAt(timers_.size() - 1, *slot)) {
+        decide(*slot, Outcome::NoReply, {});
+    }
     if (slot->decided) {
         if (slot->result.outcome == Outcome::NoReply) {
             ++counters_.late;
@@ -285,7 +317,7 @@ void ScanEngine::takeReply(const IncomingDatagram& datagram, TimePoint now) {
         }
         return;
     }
-    slot->result.replyMs = millisecondsBetween(slot->lastSent, now);
+    slot->result.replyMs = millisecondsBetween(slot->lastSent, arrived);
     slot->result.reply = basNetBios::DecodeNodeStatus(bytes, options_.nameText);
     if (slot->result.reply.ok()) {
         decide(*slot, Outcome::Answered, {});
@@ -301,7 +333,8 @@ void ScanEngine::takeReply(const IncomingDatagram& datagram, TimePoint now) {
 bool ScanEngine::takeFromOtherAddress(const IncomingDatagram& datagram, std::uint16_t id,
                                       TimePoint now) {
     // Only a response is worth the search through the hosts under way.
-    if (!options_.acceptOtherAddress || datagram.size < static_cast<std::size_t>(nbns::kHeaderSize) ||
+    if (!options_.acceptOtherAddress ||
+        datagram.size < static_cast<std::size_t>(nbns::kHeaderSize) ||
         (((datagram.buffer[2] << 8) | datagram.buffer[3]) & nbns::kResponseBit) == 0) {
         return false;
     }
@@ -323,68 +356,46 @@ bool ScanEngine::takeFromOtherAddress(const IncomingDatagram& datagram, std::uin
     if (!reply.ok()) {
         return false;
     }
-    asked->result.replyMs = millisecondsBetween(asked->lastSent, now);
+    const TimePoint arrived = arrival(datagram.arrivedAt, now);
+    if (arrived > timerAt(timers_.size() - 1, *asked)) {
+        return false;
+    }
+    asked->result.replyMs = millisecondsBetween(asked->lastSent, arrived);
     asked->result.reply = std::move(reply);
     asked->result.answeredFrom = datagram.address;
     decide(*asked, Outcome::Answered, {});
     return true;
 }
 
-void ScanEngine::readReplies(TimePoint now) {
+bool ScanEngine::readReplies(TimePoint now, TimePoint* upTo) {
     std::array<IncomingDatagram, kBatch> batch{};
     for (std::size_t i = 0; i < kBatch; ++i) {
         batch[i].buffer = std::span(receiveArea_.get() + i * kLargestDatagram, kLargestDatagram);
     }
-    for (std::size_t read = 0; read < kReadsPerWake;) {
+    const std::size_t bound = 2 * options_.window + kDrainBeyondWindow;
+    for (std::size_t read = 0; read < bound;) {
         const std::size_t n = socket_.receive(batch);
         for (std::size_t i = 0; i < n; ++i) {
             takeReply(batch[i], now);
         }
         read += n;
         if (n < batch.size()) {
-            return;
+            return true;
         }
+        *upTo = arrival(batch[n - 1].arrivedAt, now);
     }
+    return false;
 }
 
 std::size_t ScanEngine::takeErrors(TimePoint now) {
     std::array<IcmpReport, kBatch> batch{};
     std::size_t taken = 0;
-    while (taken < kReadsPerWake) {
+    const std::size_t bound = 2 * options_.window + kDrainBeyondWindow;
+    while (taken < bound) {
         const std::size_t n = socket_.readErrors(batch);
         taken += n;
         for (std::size_t i = 0; i < n; ++i) {
-            const IcmpReport& report = batch[i];
-            if (report.port != options_.port) {
-                continue;
-            }
-            // Linux reports a neighbour that never answered ARP about 3 s after it began to
-            // ask, which may be before or after this host's deadline when earlier traffic
-            // began the asking, and only for so many hosts a second: the report would
-            // make the outcome a matter of timing. Such an address stays without reply.
-            if (report.fromThisHost && report.type == ICMP_DEST_UNREACH &&
-                report.code == ICMP_HOST_UNREACH) {
-                ++counters_.unresolved;
-                continue;
-            }
-            Slot* slot = slotAt(report.address);
-            if (slot == nullptr || slot->decided || slot->result.requests == 0) {
-                if ((slot != nullptr && slot->decided) || finished_.contains(report.address)) {
-                    ++counters_.lateErrors;
-                }
-                continue;
-            }
-            slot->result.replyMs = millisecondsBetween(slot->lastSent, now);
-            if (report.type == ICMP_DEST_UNREACH && report.code == ICMP_PORT_UNREACH) {
-                decide(*slot, Outcome::Refused, QStringLiteral("ICMP port unreachable"));
-            } else if (report.type == ICMP_DEST_UNREACH && report.code == ICMP_NET_UNREACH) {
-                decide(*slot, Outcome::Unreachable, QStringLiteral("ICMP network unreachable"));
-            } else if (report.type == ICMP_DEST_UNREACH && report.code == ICMP_HOST_UNREACH) {
-                decide(*slot, Outcome::Unreachable, QStringLiteral("ICMP host unreachable"));
-            } else {
-                decide(*slot, Outcome::Unreachable,
-                       QStringLiteral("ICMP type %1 code %2").arg(report.type).arg(report.code));
-            }
+            takeError(batch[i], now);
         }
         if (n < batch.size()) {
             break;
@@ -393,7 +404,53 @@ std::size_t ScanEngine::takeErrors(TimePoint now) {
     return taken;
 }
 
+void ScanEngine::takeError(const IcmpReport& report, TimePoint now) {
+    if (report.port != options_.port) {
+        return;
+    }
+    // Linux reports a neighbour that never answered ARP about 3 s after it began to ask,
+    // which may be before or after this host's deadline when earlier traffic began the
+    // asking, and only for so many hosts a second: the report would make the outcome a
+    // matter of timing. Such an address stays without reply.
+    if (report.fromThisHost && report.type == ICMP_DEST_UNREACH &&
+        report.code == ICMP_HOST_UNREACH) {
+        ++counters_.unresolved;
+        return;
+    }
+    Slot* slot = slotAt(report.address);
+    const TimePoint arrived = arrival(report.arrivedAt, now);
+    if (slot != nullptr && !slot->decided && slot->result.requests > 0 &&
+        arrived > timerAt(timers_.size() - 1, *slot)) {
+        decide(*slot, Outcome::NoReply, {});
+    }
+    if (slot == nullptr || slot->decided || slot->result.requests == 0) {
+        if ((slot != nullptr && slot->decided) || finished_.contains(report.address)) {
+            ++counters_.lateErrors;
+        }
+        return;
+    }
+    slot->result.replyMs = millisecondsBetween(slot->lastSent, arrived);
+    if (report.type == ICMP_DEST_UNREACH && report.code == ICMP_PORT_UNREACH) {
+        decide(*slot, Outcome::Refused, QStringLiteral("ICMP port unreachable"));
+    } else if (report.type == ICMP_DEST_UNREACH && report.code == ICMP_NET_UNREACH) {
+        decide(*slot, Outcome::Unreachable, QStringLiteral("ICMP network unreachable"));
+    } else if (report.type == ICMP_DEST_UNREACH && report.code == ICMP_HOST_UNREACH) {
+        decide(*slot, Outcome::Unreachable, QStringLiteral("ICMP host unreachable"));
+    } else {
+        decide(*slot, Outcome::Unreachable,
+               QStringLiteral("ICMP type %1 code %2").arg(report.type).arg(report.code));
+    }
+}
+
+ScanEngine::TimePoint ScanEngine::takeArrivals() {
+    TimePoint upTo = clock_.now();
+    takeErrors(upTo);
+    readReplies(upTo, &upTo);
+    return upTo;
+}
+
 void ScanEngine::deliver(const ResultSink& onResult) {
+    std::size_t delivered = 0;
     while (!slots_.empty() && slots_.front().decided) {
         const HostResult& result = slots_.front().result;
         onResult(result);
@@ -406,6 +463,9 @@ void ScanEngine::deliver(const ResultSink& onResult) {
         }
         slots_.pop_front();
         ++firstSeq_;
+        if (++delivered % kDeliveriesBetweenReads == 0) {
+            takeArrivals();
+        }
     }
 }
 
@@ -441,7 +501,7 @@ ScanCounters ScanEngine::run(const ResultSink& onResult, const ProgressSink& onP
     receiveArea_.reset(new std::uint8_t[kBatch * kLargestDatagram]);
     TimePoint nextProgress = started + kProgressEvery;
     while (counters_.done < counters_.total) {
-        const TimePoint now = clock_.now();
+        const TimePoint now = takeArrivals();
         if (now > limit) {
             break;
         }
@@ -467,14 +527,7 @@ ScanCounters ScanEngine::run(const ResultSink& onResult, const ProgressSink& onP
         if (moreToSend) {
             wakeAt = std::min(wakeAt, pacer_->nextAt());
         }
-        const Readiness ready = socket_.wait(wakeAt);
-        const TimePoint woke = clock_.now();
-        if (ready.errors) {
-            takeErrors(woke);
-        }
-        if (ready.datagrams) {
-            readReplies(woke);
-        }
+        socket_.wait(wakeAt);
     }
     // Past the time limit (which a working scan never reaches) every open host is given up.
     for (Slot& slot : slots_) {

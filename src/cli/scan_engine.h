@@ -3,7 +3,10 @@
 // Node status requests to many hosts from one UDP socket: sends paced by a rate, a deadline
 // per host with resends inside it, replies matched by source address, port and transaction
 // id, ICMP errors matched by destination, and one outcome per host, fixed by its deadline
-// at the latest and delivered in target order.
+// at the latest and delivered in target order. Everything waiting in the socket is read
+// before any deadline is judged, and between results being written; a reply or error
+// counts by when it arrived, however late it is read. Memory follows the hosts under way
+// (the window), not the number of targets: addresses are taken from the ranges as they go.
 
 #include <QString>
 #include <chrono>
@@ -102,8 +105,6 @@ public:
 
 private:
     using TimePoint = ScanClock::TimePoint;
-    enum class Send { Sent, NoRoom, Decided };
-
     struct Slot {
         HostResult result;
         TimePoint firstSent;
@@ -123,11 +124,20 @@ private:
     void expire(TimePoint now);
     TimePoint nextTimerAt(TimePoint latest);
     void sendDue(TimePoint now);
-    Send sendRequest(std::uint64_t seq, TimePoint now);
-    void readReplies(TimePoint now);
+    // Takes the next host for a request (a resend first), or returns false.
+    bool nextToSend(std::uint64_t* seq);
+    void markSent(Slot& slot, std::uint64_t seq, TimePoint at);
+    // Reads every datagram and ICMP error waiting, so that no deadline is judged while its
+    // host's answer waits unread. Returns a time by which everything that had arrived has
+    // been taken.
+    TimePoint takeArrivals();
+    // false when it stopped at its bound with datagrams still waiting; *upTo is then the
+    // arrival of the last one read.
+    bool readReplies(TimePoint now, TimePoint* upTo);
     void takeReply(const IncomingDatagram& datagram, TimePoint now);
     bool takeFromOtherAddress(const IncomingDatagram& datagram, std::uint16_t id, TimePoint now);
     std::size_t takeErrors(TimePoint now);
+    void takeError(const IcmpReport& report, TimePoint now);
     void deliver(const ResultSink& onResult);
     // The longest wait still ahead once every target has its slot; -1 before that.
     double secondsLeft(TimePoint now) const;

@@ -1,5 +1,7 @@
 #include "cli/send_pacer.h"
 
+#include <algorithm>
+
 namespace cli {
 
 namespace {
@@ -8,6 +10,7 @@ using namespace std::chrono_literals;
 
 // Long enough for the kernel to transmit something, short against any timeout.
 constexpr auto kNoRoomPause = 1ms;
+constexpr auto kCatchUp = 1ms;
 
 }  // namespace
 
@@ -18,9 +21,12 @@ SendPacer::SendPacer(double rate, TimePoint start)
       next_(start) {}
 
 bool SendPacer::mayNowSend(TimePoint now) {
-    // A pause in sending earns no burst afterwards.
-    if (next_ + interval_ < now) {
-        next_ = now;
+    // Sends that fell due since the last call may catch up, at most a millisecond's worth
+    // (none at rates below 1000 a second): at a high rate the scan sends in batches rather
+    // than one per wake-up. A longer pause in sending earns no burst afterwards.
+    const Duration slack = std::max(interval_, Duration(kCatchUp));
+    if (next_ + slack < now) {
+        next_ = now - (slack - interval_);
     }
     return next_ <= now;
 }

@@ -39,7 +39,10 @@ QString NameText(std::span<const std::uint8_t, 15> nameBytes) {
         const std::uint8_t byte = nameBytes[i];
         bytes[i] = static_cast<char>(byte < 0x20 ? '.' : byte);
     }
-    QStringDecoder decoder("windows-31j", QStringDecoder::Flag::Stateless);
+    // Opening a converter costs more than decoding a name: one per thread serves them all,
+    // each call on its own (stateless, and reset before use).
+    thread_local QStringDecoder decoder("windows-31j", QStringDecoder::Flag::Stateless);
+    decoder.resetState();
     QString text = decoder.decode(QByteArrayView(bytes.data(), std::ssize(bytes)));
     if (text.endsWith(QChar(u'\0'))) {
         text.chop(1);
@@ -52,10 +55,18 @@ QString NameText(std::span<const std::uint8_t, 15> nameBytes) {
 }
 
 QString SuffixText(std::uint8_t suffix) {
-    QString text = QStringLiteral("<");
-    appendHex(text, suffix);
-    text += QLatin1Char('>');
-    return text;
+    // Made once and shared: a name table repeats the same few suffixes.
+    static const std::array<QString, 256> kTexts = [] {
+        std::array<QString, 256> texts;
+        for (std::size_t byte = 0; byte < texts.size(); ++byte) {
+            QString& text = texts[byte];
+            text = QStringLiteral("<");
+            appendHex(text, static_cast<std::uint8_t>(byte));
+            text += QLatin1Char('>');
+        }
+        return texts;
+    }();
+    return kTexts[suffix];
 }
 
 QString TypeText(std::uint8_t flagByte) {
@@ -64,19 +75,19 @@ QString TypeText(std::uint8_t flagByte) {
 
 QString StateText(std::uint8_t flagByte) {
     // Tested in this order, each match replacing the one before: the last one wins.
-    static constexpr struct {
+    static const struct {
         std::uint8_t bit;
-        const char* text;
+        QString text;
     } kStates[] = {
-        {nbns::kDeregisteringBit, "DeRegistering"},
-        {nbns::kConflictBit, "Name Conflict"},
-        {nbns::kActiveBit, "Registered"},
-        {nbns::kPermanentBit, "Permanent Name"},
+        {nbns::kDeregisteringBit, QStringLiteral("DeRegistering")},
+        {nbns::kConflictBit, QStringLiteral("Name Conflict")},
+        {nbns::kActiveBit, QStringLiteral("Registered")},
+        {nbns::kPermanentBit, QStringLiteral("Permanent Name")},
     };
     QString text;
     for (const auto& state : kStates) {
         if ((flagByte & state.bit) != 0) {
-            text = QLatin1StringView(state.text);
+            text = state.text;
         }
     }
     return text;

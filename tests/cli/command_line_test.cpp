@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                           EXPECT_EQ(l.scan.timeoutMs, 900);
                           EXPECT_EQ(l.scan.retries, 5);
                           EXPECT_EQ(l.scan.port, 137);
-                          EXPECT_EQ(l.scan.rate, 0);
+                          EXPECT_EQ(l.scan.rate, cli::kDefaultRate);
                           EXPECT_FALSE(l.scan.sourcePort);
                           EXPECT_EQ(l.format, cli::OutputFormat::Table);
                           EXPECT_EQ(l.mac, cli::MacFormat::Colon);

@@ -8,10 +8,13 @@
 #include <sys/resource.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryFile>
+#include <cmath>
+#include <random>
 
 #include "query/node_status_decoder.h"
 #include "support/nbns_datagram.h"
@@ -269,32 +272,152 @@ TEST(HostFileOutput, AnsweringHostsOnly) {
               "192.0.2.7\tDC01-ALIAS\t#PRE\n");
 }
 
+// The JSON line the program writes against what QJsonDocument makes of hostJson, byte for
+// byte: first hosts chosen for what JSON must escape or tell apart, then answers with bytes
+// changed at random and texts of random UTF-16 code units (lone surrogates included).
+TEST(JsonOutput, LineIsByteForByteWhatQJsonDocumentWrites) {
+    const auto reference = [](const HostResult& host, const cli::OutputSettings& settings) {
+        return QJsonDocument(cli::hostJson(host, settings)).toJson(QJsonDocument::Compact) + '\n';
+    };
+    const auto ours = [](const HostResult& host, const cli::OutputSettings& settings) {
+        std::string line = "kept";  // appended to, never replaced
+        cli::writeHostJson(line, host, settings);
+        return QByteArray::fromStdString(line.substr(4));
+    };
+    QString hostName;
+    cli::OutputSettings settings;
+    settings.hostName = [&hostName](std::uint32_t) { return hostName; };
+
+    struct Case {
+        const char* name;
+        HostResult host;
+        QString hostName;
+    };
+    HostResult refused = silent(kAddress);
+    refused.outcome = Outcome::Refused;
+    refused.detail = QStringLiteral("ICMP port unreachable");
+    refused.replyMs = 0.123456789;
+    HostResult odd = answered(nbns_test::answer(
+        {}, {entry("Q\"B\\S\x7f", 0x00, 0x0400), entry("T\tN\nR\rF\fB\b", 0x20, 0x0400)},
+        nbns_test::statistics()));
+    odd.replyMs = 1e-7;
+    HostResult large = answered(aliasHostAnswer());
+    large.replyMs = 12345678901234567890.0;
+    large.detail = QStringLiteral("\x01\x1f") + QChar(0xD800) + QStringLiteral("x") +
+                   QChar(0xDC00) + QString(QChar(0xD83D)) + QChar(0xDE00) + QChar(0xFFFF);
+    const Case cases[] = {
+        {"answer with kanji, alias, statistics", answered(aliasHostAnswer()),
+         QStringLiteral("fileserver")},
+        {"malformed answer", answered(overClaimingAnswer()), {}},
+        {"no reply", silent(kAddress + 1), {}},
+        {"refused with a fraction of a millisecond", refused, QStringLiteral("h\"o\\st")},
+        {"names with quotes, backslash, DEL and control characters", odd, {}},
+        {"surrogates alone and paired, large number", large, QStringLiteral("日本")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hostName = c.hostName;
+        EXPECT_EQ(ours(c.host, settings), reference(c.host, settings));
+    }
+
+    std::mt19937 random(12);
+    const Bytes base = aliasHostAnswer();
+    const auto randomText = [&random] {
+        QString text;
+        for (std::size_t n = random() % 6; n > 0; --n) {
+            text += QChar(
+                static_cast<char16_t>(random() % 4 == 0 ? random() % 0x80 : random() % 0x10000));
+        }
+        return text;
+    };
+    constexpr Outcome kOutcomes[] = {Outcome::Answered, Outcome::NoReply, Outcome::Unreachable,
+                                     Outcome::Refused, Outcome::Malformed};
+    int differing = 0;
+    for (int round = 0; round < 3000; ++round) {
+        Bytes datagram = base;
+        for (std::size_t flips = random() % 8; flips > 0; --flips) {
+            datagram[random() % datagram.size()] = static_cast<std::uint8_t>(random());
+        }
+        datagram.resize(datagram.size() - random() % 40);
+        HostResult host = answered(datagram);
+        host.address = static_cast<std::uint32_t>(random());
+        host.outcome = kOutcomes[random() % std::size(kOutcomes)];
+        host.detail = randomText();
+        host.requests = static_cast<int>(random() % 7);
+        host.transactionId = static_cast<std::uint16_t>(random());
+        host.replyMs =
+            std::ldexp(static_cast<double>(random()), static_cast<int>(random() % 80) - 60);
+        hostName = randomText();
+        if (ours(host, settings) != reference(host, settings)) {
+            ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
 // A file that can take only so many bytes (RLIMIT_FSIZE: writes past it fail with EFBIG):
 // the record that fits stays, the one cut short is taken off again, and nothing more is
-// written.
+// written; written at once, the failing record tells, gathered, the flush does.
 TEST(OutputSink, PartialRecordIsCutOffAndTheErrorKept) {
+    struct Case {
+        const char* name;
+        bool buffered;
+        std::vector<bool> writes;  // what each write returns
+        bool flushed;
+    };
+    const Case cases[] = {
+        {"each record at once", false, {true, false, false}, false},
+        {"records gathered", true, {true, true, true}, false},
+    };
+    ::signal(SIGXFSZ, SIG_IGN);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryFile file;
+        ASSERT_TRUE(file.open());
+        rlimit before{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        rlimit small = before;
+        small.rlim_cur = 100;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        cli::OutputSink sink(file.handle());
+        sink.setBuffered(c.buffered);
+        const QString record = QString(59, u'a') + u'\n';
+        std::vector<bool> writes;
+        writes.push_back(sink.write(record));
+        writes.push_back(sink.write(record));
+        writes.push_back(sink.write(QStringLiteral("b\n")));
+        const bool flushed = sink.flush();
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        EXPECT_EQ(writes, c.writes);
+        EXPECT_EQ(flushed, c.flushed);
+        EXPECT_TRUE(sink.failed());
+        EXPECT_EQ(sink.error(), QStringLiteral("write error: File too large"));
+        QFile back(file.fileName());
+        ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(back.readAll()), record);
+    }
+}
+
+// Gathered records reach the file only on flush, or once enough have gathered; then whole.
+TEST(OutputSink, GatheredRecordsGoOutWholeOnFlushOrWhenMany) {
     QTemporaryFile file;
     ASSERT_TRUE(file.open());
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit before{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-    rlimit small = before;
-    small.rlim_cur = 100;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     cli::OutputSink sink(file.handle());
-    const QString record = QString(59, u'a') + u'\n';
-    const bool first = sink.write(record);
-    const bool second = sink.write(record);
-    const bool third = sink.write(QStringLiteral("b\n"));
-    ::setrlimit(RLIMIT_FSIZE, &before);
-    EXPECT_TRUE(first);
-    EXPECT_FALSE(second);
-    EXPECT_FALSE(third);
-    EXPECT_TRUE(sink.failed());
-    EXPECT_EQ(sink.error(), QStringLiteral("write error: File too large"));
-    QFile back(file.fileName());
-    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(back.readAll()), record);
+    sink.setBuffered(true);
+    const QByteArray record = QByteArray(999, 'x') + '\n';
+    ASSERT_TRUE(sink.write(QByteArrayView(record)));
+    EXPECT_EQ(file.size(), 0);
+    ASSERT_TRUE(sink.flush());
+    EXPECT_EQ(file.size(), 1000);
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(sink.write(QByteArrayView(record)));
+    }
+    const qint64 before = QFileInfo(file.fileName()).size();
+    EXPECT_GT(before, 1000);
+    EXPECT_LT(before, 201000);
+    EXPECT_EQ(before % 1000, 0);
+    ASSERT_TRUE(sink.flush());
+    EXPECT_EQ(QFileInfo(file.fileName()).size(), 201000);
 }
 
 }  // namespace

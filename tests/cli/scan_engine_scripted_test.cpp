@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <map>
 
 #include "cli/retry_schedule.h"
 #include "cli/scan_engine.h"
@@ -159,6 +160,56 @@ TEST(ScanEngineScripted, AnswerAfterTheDeadlineIsCountedLate) {
     EXPECT_EQ(s.counters.answered, 0u);
 }
 
+TEST(ScanEngineScripted, AnswersWaitingWhileResultsAreWrittenCountByTheirArrival) {
+    // Every host answers (or refuses) 5 ms after its request, long before its 300 ms
+    // deadline, but writing each result takes 1 ms: most answers wait in the socket while
+    // earlier hosts are written. They must count, with the time they took to arrive.
+    struct Case {
+        const char* name;
+        std::uint32_t hosts;
+        bool refuse;
+        Duration perResult;
+    };
+    const Case cases[] = {
+        {"answers, more than one read takes", 1000, false, 1ms},
+        {"refusals, more than one read takes", 1000, true, 1ms},
+        {"answers, a writer slower than the deadline", 40, false, 400ms},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedNetwork net;
+        if (c.refuse) {
+            net.onSent = [](ScriptedNetwork& n, const ScriptedNetwork::Sent& sent) {
+                n.reportAt(sent.at + 5ms,
+                           {sent.address, 137, ICMP_DEST_UNREACH, ICMP_PORT_UNREACH});
+            };
+        }
+        cli::TargetList targets([](const QString&) { return std::nullopt; });
+        ASSERT_EQ(targets.add(QStringLiteral("10.0.0.0-10.0.%1.%2")
+                                  .arg((c.hosts - 1) / 256)
+                                  .arg((c.hosts - 1) % 256)),
+                  QString());
+        if (!c.refuse) {
+            for (const std::uint32_t address : targets.addresses()) {
+                net.answer(address, {1}, 5ms);
+            }
+        }
+        cli::ScanEngine engine(targets, {.timeoutMs = 300, .retries = 0}, net, net);
+        ASSERT_EQ(engine.open(), QString());
+        std::map<std::string, int> outcomes;
+        std::vector<double> replyMs;
+        const cli::ScanCounters counters = engine.run([&](const cli::HostResult& h) {
+            ++outcomes[key(h.outcome)];
+            replyMs.push_back(h.replyMs);
+            net.pass(c.perResult);
+        });
+        const std::string expected = c.refuse ? "refused" : "answered";
+        EXPECT_EQ(outcomes, (std::map<std::string, int>{{expected, static_cast<int>(c.hosts)}}));
+        EXPECT_EQ(counters.late + counters.lateErrors, 0u);
+        EXPECT_EQ(std::ranges::count(replyMs, 5.0), static_cast<std::ptrdiff_t>(c.hosts));
+    }
+}
+
 TEST(ScanEngineScripted, IcmpErrorsDecideOnlyBeforeTheDeadline) {
     struct Case {
         const char* name;
@@ -297,6 +348,27 @@ TEST(ScanEngineScripted, SendFailingWithAnEarlierIcmpErrorIsTriedAgain) {
     EXPECT_EQ(key(s.results[1].outcome), "answered");
     EXPECT_EQ(s.results[1].requests, 1);
     EXPECT_EQ(net.sendCalls(), 3u);
+}
+
+TEST(ScanEngineScripted, RefusedBlockSendsWithoutPausing) {
+    // As on Linux, each refused request's ICMP error arrives at once and fails the next send
+    // once: every datagram after the first of a batch fails one time. That is no reason to
+    // pause: 400 hosts go in a few wake-ups, not one millisecond's pause each.
+    ScriptedNetwork net;
+    net.queuedErrorFailsNextSend = true;
+    net.onSent = [](ScriptedNetwork& n, const ScriptedNetwork::Sent& sent) {
+        n.reportAt(sent.at, {sent.address, 137, ICMP_DEST_UNREACH, ICMP_PORT_UNREACH});
+    };
+    std::vector<std::uint32_t> addresses;
+    for (std::uint32_t i = 0; i < 400; ++i) {
+        addresses.push_back(0xC6336400u + i);  // 198.51.100.0 onwards, scripted
+    }
+    const Scan s = scan(net, addresses, {.timeoutMs = 1000, .retries = 0});
+    for (const cli::HostResult& h : s.results) {
+        EXPECT_EQ(key(h.outcome), "refused");
+        EXPECT_EQ(h.requests, 1);
+    }
+    EXPECT_LT(net.elapsed(), 5ms);
 }
 
 TEST(ScanEngineScripted, SendFailingWithoutAQueuedErrorIsTheHostsOwn) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <set>
+#include <thread>
 
 #include "query/node_status_request.h"
 #include "scripted_responders.h"
@@ -206,6 +207,32 @@ TEST(ScanEngine, SmallWindowStillReachesEveryTarget) {
     // window for 400 ms each.
     const Scan s = scan(scripts, peers, {.timeoutMs = 400, .retries = 3, .window = 4});
     expectOutcomes(s, scripts);
+}
+
+TEST(ScanEngine, AnswersReadLongAfterTheyCameCountByTheirArrival) {
+    // Writing each result takes 2 ms here, so the later answers wait in the socket for up
+    // to 0.8 s, well past the deadline: they still count, and their reply time is the
+    // network's, not the writer's.
+    std::map<std::uint32_t, Script> scripts;
+    for (std::uint32_t i = 0; i < 400; ++i) {
+        scripts[loopback(0x0300 + i)] = i % 10 == 3 ? Script::Refuse : Script::Answer;
+    }
+    const ScriptedResponders peers(scripts);
+    cli::TargetList targets([](const QString&) { return std::nullopt; });
+    for (const auto& [address, script] : scripts) {
+        ASSERT_EQ(targets.add(cli::addressText(address)), QString());
+    }
+    cli::ScanEngine engine(targets, {.port = peers.port(), .timeoutMs = 300, .retries = 0});
+    ASSERT_EQ(engine.open(), QString());
+    Scan s;
+    s.counters = engine.run([&s](const cli::HostResult& host) {
+        s.results.push_back(host);
+        std::this_thread::sleep_for(2ms);
+    });
+    expectOutcomes(s, scripts);
+    for (const cli::HostResult& host : s.results) {
+        EXPECT_LT(host.replyMs, 300) << cli::addressText(host.address).toStdString();
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "scripted_network.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <utility>
 
 #include "scripted_responders.h"
 
@@ -20,6 +22,9 @@ void ScriptedNetwork::datagramAt(Duration at, std::uint32_t from, std::uint16_t 
 
 void ScriptedNetwork::reportAt(Duration at, cli::IcmpReport report) {
     reports_.emplace(start_ + at, report);
+    if (start_ + at <= now_) {
+        errorPending_ = true;
+    }
 }
 
 void ScriptedNetwork::answer(std::uint32_t address, std::vector<int> which, Duration delay) {
@@ -41,6 +46,10 @@ cli::SendResult ScriptedNetwork::send(std::span<const cli::OutgoingDatagram> bat
     cli::SendResult result;
     for (const cli::OutgoingDatagram& datagram : batch) {
         const std::size_t call = sendCalls_++;
+        if (queuedErrorFailsNextSend && std::exchange(errorPending_, false)) {
+            result.error = ECONNREFUSED;
+            return result;
+        }
         if (sendFault) {
             if (const int error = sendFault(call, datagram); error != 0) {
                 result.error = error;
@@ -74,6 +83,7 @@ std::size_t ScriptedNetwork::receive(std::span<cli::IncomingDatagram> batch) {
         std::copy_n(arrival.bytes.begin(), slot.size, slot.buffer.begin());
         slot.address = arrival.from;
         slot.port = arrival.port;
+        slot.arrivedAt = datagrams_.begin()->first;
         datagrams_.erase(datagrams_.begin());
     }
     return filled;
@@ -82,8 +92,12 @@ std::size_t ScriptedNetwork::receive(std::span<cli::IncomingDatagram> batch) {
 std::size_t ScriptedNetwork::readErrors(std::span<cli::IcmpReport> batch) {
     std::size_t filled = 0;
     while (filled < batch.size() && !reports_.empty() && reports_.begin()->first <= now_) {
-        batch[filled++] = reports_.begin()->second;
+        batch[filled] = reports_.begin()->second;
+        batch[filled++].arrivedAt = reports_.begin()->first;
         reports_.erase(reports_.begin());
+    }
+    if (reports_.empty() || reports_.begin()->first > now_) {
+        errorPending_ = false;
     }
     return filled;
 }

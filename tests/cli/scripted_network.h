@@ -30,6 +30,9 @@ public:
 
     // Whether send call `call` (0 the first) goes: 0, or the errno it fails with.
     std::function<int(std::size_t call, const cli::OutgoingDatagram&)> sendFault;
+    // As Linux does: an ICMP error, once queued, fails the next send once (ECONNREFUSED),
+    // unless the queue is read first.
+    bool queuedErrorFailsNextSend = false;
     // Called for each datagram that went, to script what comes back.
     std::function<void(ScriptedNetwork&, const Sent&)> onSent;
 
@@ -44,6 +47,9 @@ public:
     std::size_t sendCalls() const { return sendCalls_; }
     std::size_t waits() const { return waits_; }
     Duration elapsed() const { return now_ - start_; }
+    // Time that the engine spends working rather than waiting (writing a result, say):
+    // datagrams and errors due meanwhile arrive and wait to be read.
+    void pass(Duration spent) { now_ += spent; }
 
     QString open(std::optional<std::uint16_t>) override { return {}; }
     cli::SendResult send(std::span<const cli::OutgoingDatagram> batch) override;
@@ -67,6 +73,7 @@ private:
     std::map<std::uint32_t, int> requestsTo_;
     std::vector<Sent> sent_;
     std::size_t sendCalls_ = 0;
+    bool errorPending_ = false;
     std::size_t waits_ = 0;
 };
 

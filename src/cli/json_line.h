@@ -1,0 +1,97 @@
+#pragma once
+
+// One JSON text appended to a byte string, exactly as QJsonDocument writes it in compact
+// form: no spaces, strings in UTF-8 with only '"', '\' and control characters escaped (an
+// unpaired surrogate as \uXXXX), integers in decimal, other numbers in their shortest form.
+// Building the text directly costs a fraction of building a QJsonObject and writing it;
+// the caller writes an object's keys in the order QJsonObject keeps them: sorted.
+
+#include <QStringView>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+#include <utility>
+
+namespace cli {
+
+class JsonLine {
+public:
+    // Appends to `out`, which has its final size again when the line is destroyed.
+    explicit JsonLine(std::string& out) : out_(out), size_(out.size()) {}
+    ~JsonLine() { out_.resize(size_); }
+    JsonLine(const JsonLine&) = delete;
+    JsonLine& operator=(const JsonLine&) = delete;
+
+    void beginObject() { open('{'); }
+    void endObject() { close('}'); }
+    void beginArray() { open('['); }
+    void endArray() { close(']'); }
+    // The next member's name: plain ASCII that needs no escaping.
+    template <std::size_t N>
+    void key(const char (&name)[N]) {
+        separate();
+        char* cursor = room(N + 2);
+        *cursor++ = '"';
+        std::memcpy(cursor, name, N - 1);
+        cursor += N - 1;
+        *cursor++ = '"';
+        *cursor++ = ':';
+        size_ = static_cast<std::size_t>(cursor - out_.data());
+        afterKey_ = true;
+    }
+
+    void string(QStringView text);
+    // "" as null.
+    void stringOrNull(QStringView text);
+    // Bytes as upper-case hexadecimal digits, in one string.
+    void hexString(std::span<const std::uint8_t> bytes);
+    void integer(std::int64_t value);
+    void number(double value);
+    void boolean(bool value);
+    void null();
+    // The line's end, after its value.
+    void lineEnd() { put("\n", 1); }
+
+private:
+    // Room for n more bytes at the end, written in place; grown in large steps, so that
+    // single characters cost no call.
+    char* room(std::size_t n) {
+        if (size_ + n > out_.size()) [[unlikely]] {
+            grow(n);
+        }
+        return out_.data() + size_;
+    }
+    void grow(std::size_t n);
+    void put(const char* bytes, std::size_t n) {
+        std::memcpy(room(n), bytes, n);
+        size_ += n;
+    }
+    void open(char bracket) {
+        separate();
+        put(&bracket, 1);
+        started_[++depth_] = false;
+    }
+    void close(char bracket) {
+        put(&bracket, 1);
+        --depth_;
+    }
+    // A comma before every element of an array or object but its first.
+    void separate() {
+        if (afterKey_) {
+            afterKey_ = false;
+        } else if (depth_ > 0 && std::exchange(started_[depth_], true)) {
+            put(",", 1);
+        }
+    }
+
+    std::string& out_;
+    std::size_t size_;  // of out_'s bytes, those written; the rest is room
+    // Per open bracket: whether it has an element yet.
+    std::array<bool, 16> started_{};
+    std::size_t depth_ = 0;
+    bool afterKey_ = false;
+};
+
+}  // namespace cli
