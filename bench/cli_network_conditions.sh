@@ -8,7 +8,7 @@
 #           outcomes of three runs, and whether every address had the same outcome each time
 #
 #   bench/cli_network_conditions.sh [path/to/norvex-cli] [runs]
-# Lab ids: three from NORVEX_BENCH_LAB_ID (default 470 + PID % 10 * 3).
+# Lab ids: three from NORVEX_BENCH_LAB_ID (default 226 + PID % 10 * 3).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cli=${1:-build/default/src/cli/norvex-cli}
@@ -17,7 +17,7 @@ runs=${2:-7}
 [[ -x $cli ]] || { echo "cli_network_conditions.sh: no executable $cli" >&2; exit 1; }
 command -v nbtscan >/dev/null || { echo "cli_network_conditions.sh: nbtscan missing" >&2; exit 1; }
 
-base=${NORVEX_BENCH_LAB_ID:-$((470 + $$ % 10 * 3))}
+base=${NORVEX_BENCH_LAB_ID:-$((226 + $$ % 10 * 3))}
 mixed=$base loss=$((base + 1)) sparse=$((base + 2))
 down() { for id in $mixed $loss $sparse; do scripts/lab.sh down --id "$id" >/dev/null 2>&1 || true; done; }
 trap down EXIT
