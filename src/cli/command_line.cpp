@@ -137,14 +137,14 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         QStringLiteral("N"), QStringLiteral("5"));
     const QCommandLineOption rate(QStringLiteral("rate"),
                                   QStringLiteral("Send at most PPS requests a second (1 to "
-                                                 "1000000, default 1000). The default is gentle "
-                                                 "on a real network: about 0.8 Mbit/s, one "
-                                                 "ARP broadcast a millisecond for a silent "
-                                                 "local block, and within the 1000 ICMP errors "
-                                                 "a second a Linux router sends, so that "
-                                                 "refusals are not lost. A /24 still takes "
-                                                 "about a second; raise it for large blocks on "
-                                                 "a fast link. E.g. --rate 100000"),
+                                                 "1000000, default 4000). The default is gentle "
+                                                 "on a real network, about 3 Mbit/s, and still "
+                                                 "lets a /24 with its resends end within its "
+                                                 "-t time; --rate 1000 keeps within the 1000 "
+                                                 "ICMP errors a second a Linux router sends, "
+                                                 "so none of its reports of unreachable "
+                                                 "addresses is lost; raise it for large blocks "
+                                                 "on a fast link. E.g. --rate 100000"),
                                   QStringLiteral("PPS"));
     const QCommandLineOption sourcePort(
         QStringLiteral("source-port"),

@@ -16,7 +16,7 @@
 namespace cli {
 
 // Requests a second unless --rate says otherwise: gentle for a real network (see --help).
-inline constexpr int kDefaultRate = 1000;
+inline constexpr int kDefaultRate = 4000;
 
 struct CommandLine {
     enum class Action { Scan, Help, Version, Usage };
