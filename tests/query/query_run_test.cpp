@@ -27,9 +27,7 @@ using test_support::LoopbackResponder;
 
 // nmbd's answer to our request (HOST01 <00> <03> <20>, LABGROUP <00> <1E>, no MAC).
 QByteArray nmbdAnswer() {
-    const nbns_test::Bytes answer = nbns_test::capture("response-nmbd-to-ours");
-    return QByteArray(reinterpret_cast<const char*>(answer.data()),
-                      static_cast<qsizetype>(answer.size()));
+    return nbns_test::datagram(nbns_test::capture("response-nmbd-to-ours"));
 }
 
 const std::vector<NameRow> kNmbdRows = {

@@ -1,7 +1,12 @@
 #pragma once
 
-// NODE STATUS RESPONSE datagrams for the tests, field by field.
+// NBNS datagrams for the tests: NODE STATUS RESPONSEs field by field and answers to NAME
+// QUERY requests.
 
+#include <QByteArray>
+#include <QString>
+#include <QStringEncoder>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -85,6 +90,38 @@ inline Bytes answer(const Head& h, std::uint8_t numNames, const std::vector<Byte
 // A whole answer: NUM_NAMES counts the entries given.
 inline Bytes answer(const Head& h, const std::vector<Bytes>& entries, const Bytes& statistics) {
     return answer(h, static_cast<std::uint8_t>(entries.size()), entries, statistics);
+}
+
+// The bytes as a QByteArray, the datagram type of the loopback responder.
+inline QByteArray datagram(const Bytes& bytes) {
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()));
+}
+
+// One name a scripted target registers: its name bytes (up to 15, padded with spaces),
+// the suffix and NAME_FLAGS.
+struct AnswerEntry {
+    QByteArray name;
+    std::uint8_t suffix = 0;
+    std::uint16_t flags = 0;
+};
+
+// Name bytes of a text in code page 932, as a Japanese host registers it.
+inline QByteArray cp932(const QString& text) {
+    QStringEncoder encoder("windows-31j");
+    return encoder.encode(text);
+}
+
+// A target's whole answer to our request, with its adapter address, as the datagram the
+// window's tests script.
+inline QByteArray nodeStatusAnswer(const std::vector<AnswerEntry>& entries,
+                                   const Bytes& adapter = Bytes(6, 0)) {
+    std::vector<Bytes> rows;
+    for (const AnswerEntry& e : entries) {
+        rows.push_back(entry({e.name.constData(), static_cast<std::size_t>(e.name.size())},
+                             e.suffix, e.flags));
+    }
+    return datagram(answer({}, rows, statistics(adapter)));
 }
 
 // The positive answer to a NAME QUERY request: its header turned into a response (R, AA,
