@@ -1,13 +1,16 @@
 #pragma once
 
-// NBNS datagrams for the tests: NODE STATUS RESPONSEs field by field and answers to NAME
-// QUERY requests.
+// NBNS datagrams for the tests: NODE STATUS RESPONSEs field by field, answers to NAME
+// QUERY requests, and the pieces tests put hand-written datagrams together from.
 
 #include <QByteArray>
 #include <QString>
 #include <QStringEncoder>
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -142,6 +145,37 @@ inline Bytes nameQueryAnswer(const Bytes& request, const std::vector<std::uint32
         put32(out, address);
     }
     return out;
+}
+
+// Hand-written datagrams: letters as their bytes, parts in a row, a field overwritten, a
+// datagram cut short.
+inline Bytes ascii(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
+
+inline Bytes concat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& part : parts) {
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+
+inline Bytes patched(Bytes bytes, std::size_t offset, std::initializer_list<std::uint8_t> values) {
+    std::copy(values.begin(), values.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+    return bytes;
+}
+
+inline Bytes cut(const Bytes& bytes, std::size_t size) {
+    return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+}
+
+// The 15 name bytes of a NetBIOS name: the bytes given, padded with spaces.
+inline std::array<std::uint8_t, 15> padded(const Bytes& name) {
+    std::array<std::uint8_t, 15> bytes;
+    bytes.fill(' ');
+    std::copy(name.begin(), name.end(), bytes.begin());
+    return bytes;
 }
 
 // The QUESTION_TYPE of a request: 0x0020 NB for a NAME QUERY, 0x0021 NBSTAT for node status.
