@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/nbns_datagram.h"
+#include "support/qstring_printer.h"
 
 namespace cli {
 
@@ -14,10 +15,6 @@ inline void PrintTo(NameQueryFault fault, std::ostream* out) {
 }
 
 }  // namespace cli
-
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

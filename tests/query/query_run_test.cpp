@@ -8,13 +8,14 @@
 #include <QTimer>
 #include <optional>
 
+#include "name_row_printer.h"
 #include "platform/pointer.h"
-#include "qstring_printer.h"
 #include "query/node_status_request.h"
 #include "query/query_controller.h"
 #include "recording_view.h"
 #include "support/captures/captures.h"
 #include "support/loopback_responder.h"
+#include "support/qstring_printer.h"
 #include "support/recording_message_boxes.h"
 #include "support/recording_pointer.h"
 #include "support/recording_program_end.h"
