@@ -7,10 +7,7 @@
 #include <vector>
 
 #include "query/name_entry.h"
-
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
+#include "support/qstring_printer.h"
 
 namespace {
 

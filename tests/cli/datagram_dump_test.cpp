@@ -7,10 +7,7 @@
 #include <numeric>
 
 #include "support/nbns_datagram.h"
-
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
+#include "support/qstring_printer.h"
 
 namespace {
 

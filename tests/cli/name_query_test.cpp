@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/nbns_datagram.h"
+#include "support/qstring_printer.h"
 
 namespace cli {
 
@@ -15,36 +16,18 @@ inline void PrintTo(NameQueryFault fault, std::ostream* out) {
 
 }  // namespace cli
 
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 using cli::DecodeNameQueryResponse;
 using cli::NameQueryAddress;
 using cli::NameQueryFault;
 using cli::NameQueryReply;
+using nbns_test::ascii;
 using nbns_test::Bytes;
-
-Bytes ascii(std::string_view text) {
-    return Bytes(text.begin(), text.end());
-}
-
-Bytes concat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& part : parts) {
-        out.insert(out.end(), part.begin(), part.end());
-    }
-    return out;
-}
-
-std::array<std::uint8_t, 15> padded(const Bytes& name) {
-    std::array<std::uint8_t, 15> bytes;
-    bytes.fill(' ');
-    std::copy(name.begin(), name.end(), bytes.begin());
-    return bytes;
-}
+using nbns_test::concat;
+using nbns_test::cut;
+using nbns_test::padded;
+using nbns_test::patched;
 
 // What nmblookup (Samba 4.17) sends, read on a loopback listener.
 // nmblookup -U 127.0.0.1 HOST01
@@ -230,15 +213,6 @@ TEST(NameQueryResponse, RcodeTexts) {
 
 // Offsets in the positive answer: RR_NAME at 12 (label length), its root label at 45,
 // RR_TYPE at 46, RR_CLASS at 48, RDLENGTH at 54, RDATA at 56.
-Bytes patched(Bytes bytes, std::size_t offset, std::initializer_list<std::uint8_t> values) {
-    std::copy(values.begin(), values.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
-    return bytes;
-}
-
-Bytes cut(const Bytes& bytes, std::size_t size) {
-    return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
-}
-
 // The answer name with scope labels of the lengths given.
 Bytes withScope(std::initializer_list<std::size_t> labels) {
     Bytes out(kNmbdPositive.begin(), kNmbdPositive.begin() + 45);

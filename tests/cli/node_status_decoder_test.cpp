@@ -7,6 +7,7 @@
 #include "query/node_status_request.h"
 #include "support/captures/captures.h"
 #include "support/nbns_datagram.h"
+#include "support/qstring_printer.h"
 
 namespace basNetBios {
 
@@ -15,10 +16,6 @@ inline void PrintTo(DecodeFault fault, std::ostream* out) {
 }
 
 }  // namespace basNetBios
-
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -6,13 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-
-inline void PrintTo(const QStringList& lines, std::ostream* out) {
-    *out << '[' << lines.join(QStringLiteral("] [")).toStdString() << ']';
-}
+#include "support/qstring_printer.h"
 
 namespace {
 

@@ -8,14 +8,7 @@
 
 #include "cli/output.h"
 #include "support/nbns_datagram.h"
-
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-
-inline void PrintTo(const QStringList& lines, std::ostream* out) {
-    *out << '[' << lines.join(QStringLiteral("] [")).toStdString() << ']';
-}
+#include "support/qstring_printer.h"
 
 namespace {
 

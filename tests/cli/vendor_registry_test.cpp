@@ -4,9 +4,7 @@
 
 #include <QFileInfo>
 
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
+#include "support/qstring_printer.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "qstring_printer.h"
+#include "support/qstring_printer.h"
 
 namespace basNetBios {
 namespace {

@@ -7,9 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "qstring_printer.h"
+#include "name_row_printer.h"
 #include "support/captures/captures.h"
 #include "support/nbns_datagram.h"
+#include "support/qstring_printer.h"
 
 namespace basNetBios {
 namespace {

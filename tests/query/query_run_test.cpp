@@ -8,13 +8,14 @@
 #include <QTimer>
 #include <optional>
 
+#include "name_row_printer.h"
 #include "platform/pointer.h"
-#include "qstring_printer.h"
 #include "query/node_status_request.h"
 #include "query/query_controller.h"
 #include "recording_view.h"
 #include "support/captures/captures.h"
 #include "support/loopback_responder.h"
+#include "support/qstring_printer.h"
 #include "support/recording_message_boxes.h"
 #include "support/recording_pointer.h"
 #include "support/recording_program_end.h"
@@ -27,9 +28,7 @@ using test_support::LoopbackResponder;
 
 // nmbd's answer to our request (HOST01 <00> <03> <20>, LABGROUP <00> <1E>, no MAC).
 QByteArray nmbdAnswer() {
-    const nbns_test::Bytes answer = nbns_test::capture("response-nmbd-to-ours");
-    return QByteArray(reinterpret_cast<const char*>(answer.data()),
-                      static_cast<qsizetype>(answer.size()));
+    return nbns_test::datagram(nbns_test::capture("response-nmbd-to-ours"));
 }
 
 const std::vector<NameRow> kNmbdRows = {

@@ -33,12 +33,12 @@
 #include "info/frm_about.h"
 #include "info/frm_description.h"
 #include "platform/help_viewer.h"
-#include "query/qstring_printer.h"
 #include "shell/bas_norvex.h"
 #include "shell/status_message_panel.h"
 #include "sockets/socket_calls.h"
 #include "support/loopback_responder.h"
-#include "support/node_status_answer.h"
+#include "support/nbns_datagram.h"
+#include "support/qstring_printer.h"
 #include "support/recording_help_viewer.h"
 #include "support/recording_message_boxes.h"
 #include "support/recording_pointer.h"
@@ -478,8 +478,8 @@ TEST_F(FrmNorvexTest, LongMessagesShowElidedWithTheWholeTextAsTooltip) {
 // and the list's rows and cells as a table.
 TEST_F(FrmNorvexTest, ScreenReadersGetNamedControlsAndTheTable) {
     LoopbackResponder responder(
-        {test_support::nodeStatusAnswer({{"HOST", 0x00, 0x0400}, {"LABGROUP", 0x1E, 0x8400}},
-                                        {0x00, 0x0C, 0x29, 0x0A, 0x1B, 0x2C})});
+        {nbns_test::nodeStatusAnswer({{"HOST", 0x00, 0x0400}, {"LABGROUP", 0x1E, 0x8400}},
+                                     {0x00, 0x0C, 0x29, 0x0A, 0x1B, 0x2C})});
     start({responder.port(), 5000});
     control<QLineEdit>("txtAddress")->setText(text("127.0.0.1"));
     control<QAbstractButton>("cmdButton0")->click();
@@ -538,11 +538,11 @@ TEST_F(FrmNorvexTest, ScreenReadersGetNamedControlsAndTheTable) {
 
 // A new answer opens at its first row, even after the previous one was scrolled down.
 TEST_F(FrmNorvexTest, ANewAnswerOpensAtTheTop) {
-    std::vector<test_support::AnswerEntry> many;
+    std::vector<nbns_test::AnswerEntry> many;
     for (int i = 0; i < 255; ++i) {
         many.push_back({QByteArray("HOST") + QByteArray::number(i), 0x20, 0x0400});
     }
-    LoopbackResponder responder({test_support::nodeStatusAnswer(many)});
+    LoopbackResponder responder({nbns_test::nodeStatusAnswer(many)});
     start({responder.port(), 5000});
     control<QLineEdit>("txtAddress")->setText(text("127.0.0.1"));
     auto* list = control<QTreeWidget>("lstStatus");
@@ -690,9 +690,9 @@ TEST_F(FrmNorvexTest, FileMenuItemsByIndex) {
 // (seven double-byte characters and one single-byte one, fifteen half-width katakana),
 // names drawn with underscores, both types and every state. Fillers bring the suffixes
 // from `firstFiller` on that no other row has, up to 255 rows.
-std::vector<test_support::AnswerEntry> widestEntries(int firstFiller) {
-    using test_support::cp932;
-    std::vector<test_support::AnswerEntry> entries = {
+std::vector<nbns_test::AnswerEntry> widestEntries(int firstFiller) {
+    using nbns_test::cp932;
+    std::vector<nbns_test::AnswerEntry> entries = {
         {"FIFTEENCHARSNAM", 0x00, 0x0400},
         {cp932(text("日本語名前表示A")), 0x20, 0x8600},
         {cp932(text("ﾆﾎﾝｺﾞﾃｽﾄﾒｲｼｮｳﾃ")), 0x1D, 0x0800},
@@ -810,10 +810,10 @@ protected:
 
 TEST_P(NameListInFont, EveryCellOfTheWidestAnswersShowsWhole) {
     // Two answers between them list all 256 suffixes.
-    const std::vector<std::vector<test_support::AnswerEntry>> answers = {widestEntries(0),
-                                                                         widestEntries(0x80)};
+    const std::vector<std::vector<nbns_test::AnswerEntry>> answers = {widestEntries(0),
+                                                                      widestEntries(0x80)};
     LoopbackResponder responder(
-        {test_support::nodeStatusAnswer(answers[0]), test_support::nodeStatusAnswer(answers[1])},
+        {nbns_test::nodeStatusAnswer(answers[0]), nbns_test::nodeStatusAnswer(answers[1])},
         LoopbackResponder::Replies::InTurn);
     start({responder.port(), 5000});
     auto* list = control<QTreeWidget>("lstStatus");

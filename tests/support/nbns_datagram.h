@@ -1,8 +1,16 @@
 #pragma once
 
-// NODE STATUS RESPONSE datagrams for the tests, field by field.
+// NBNS datagrams for the tests: NODE STATUS RESPONSEs field by field, answers to NAME
+// QUERY requests, and the pieces tests put hand-written datagrams together from.
 
+#include <QByteArray>
+#include <QString>
+#include <QStringEncoder>
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -87,6 +95,38 @@ inline Bytes answer(const Head& h, const std::vector<Bytes>& entries, const Byte
     return answer(h, static_cast<std::uint8_t>(entries.size()), entries, statistics);
 }
 
+// The bytes as a QByteArray, the datagram type of the loopback responder.
+inline QByteArray datagram(const Bytes& bytes) {
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()));
+}
+
+// One name a scripted target registers: its name bytes (up to 15, padded with spaces),
+// the suffix and NAME_FLAGS.
+struct AnswerEntry {
+    QByteArray name;
+    std::uint8_t suffix = 0;
+    std::uint16_t flags = 0;
+};
+
+// Name bytes of a text in code page 932, as a Japanese host registers it.
+inline QByteArray cp932(const QString& text) {
+    QStringEncoder encoder("windows-31j");
+    return encoder.encode(text);
+}
+
+// A target's whole answer to our request, with its adapter address, as the datagram the
+// window's tests script.
+inline QByteArray nodeStatusAnswer(const std::vector<AnswerEntry>& entries,
+                                   const Bytes& adapter = Bytes(6, 0)) {
+    std::vector<Bytes> rows;
+    for (const AnswerEntry& e : entries) {
+        rows.push_back(entry({e.name.constData(), static_cast<std::size_t>(e.name.size())},
+                             e.suffix, e.flags));
+    }
+    return datagram(answer({}, rows, statistics(adapter)));
+}
+
 // The positive answer to a NAME QUERY request: its header turned into a response (R, AA,
 // RD, no question, one answer) and its question into the answer record, TTL 300000 s, one
 // NB entry (B node, unique) per address.
@@ -105,6 +145,37 @@ inline Bytes nameQueryAnswer(const Bytes& request, const std::vector<std::uint32
         put32(out, address);
     }
     return out;
+}
+
+// Hand-written datagrams: letters as their bytes, parts in a row, a field overwritten, a
+// datagram cut short.
+inline Bytes ascii(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
+
+inline Bytes concat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& part : parts) {
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+
+inline Bytes patched(Bytes bytes, std::size_t offset, std::initializer_list<std::uint8_t> values) {
+    std::copy(values.begin(), values.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+    return bytes;
+}
+
+inline Bytes cut(const Bytes& bytes, std::size_t size) {
+    return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+}
+
+// The 15 name bytes of a NetBIOS name: the bytes given, padded with spaces.
+inline std::array<std::uint8_t, 15> padded(const Bytes& name) {
+    std::array<std::uint8_t, 15> bytes;
+    bytes.fill(' ');
+    std::copy(name.begin(), name.end(), bytes.begin());
+    return bytes;
 }
 
 // The QUESTION_TYPE of a request: 0x0020 NB for a NAME QUERY, 0x0021 NBSTAT for node status.

@@ -12,17 +12,17 @@
 #include <QPixmap>
 #include <cstdio>
 
-#include "support/loopback_responder.h"
 #include "shell/bas_norvex.h"
 #include "shell/frm_norvex.h"
-#include "support/node_status_answer.h"
+#include "support/loopback_responder.h"
+#include "support/nbns_datagram.h"
 #include "support/winsock_double.h"
 
 namespace {
 
 QByteArray answer() {
-    using test_support::cp932;
-    return test_support::nodeStatusAnswer(
+    using nbns_test::cp932;
+    return nbns_test::nodeStatusAnswer(
         {
             {"NORVEX-PC", 0x00, 0x0400},
             {"WORKGROUP", 0x00, 0x8400},

@@ -1,15 +1,10 @@
 #pragma once
 
-// Readable GoogleTest failure messages for Qt strings and name rows.
+// Readable GoogleTest failure messages for the rows of the window's name list.
 
-#include <QString>
 #include <ostream>
 
 #include "query/name_entry.h"
-
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace basNetBios {
 
