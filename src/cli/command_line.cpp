@@ -1,7 +1,6 @@
 #include "cli/command_line.h"
 
 #include <QCommandLineParser>
-#include <algorithm>
 #include <optional>
 
 #include "cli/target_list.h"
@@ -56,27 +55,6 @@ std::optional<long long> number(const QString& text, long long low, long long hi
         return std::nullopt;
     }
     return value;
-}
-
-// Four decimal octets and nothing else: the one address --discover sends to is typed out.
-std::optional<std::uint32_t> dottedAddress(const QString& text) {
-    const QStringList parts = text.split(u'.');
-    if (parts.size() != 4) {
-        return std::nullopt;
-    }
-    std::uint32_t address = 0;
-    for (const QString& part : parts) {
-        if (part.isEmpty() || part.size() > 3 ||
-            !std::all_of(part.begin(), part.end(), [](QChar c) { return c.isDigit(); })) {
-            return std::nullopt;
-        }
-        const auto octet = number(part, 0, 255);
-        if (!octet) {
-            return std::nullopt;
-        }
-        address = (address << 8) | static_cast<std::uint32_t>(*octet);
-    }
-    return address;
 }
 
 CommandLine usage(QString message) {
@@ -317,7 +295,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     line.dump = parser.isSet(dump);
     if (parser.isSet(discover)) {
         const QString text = parser.value(discover);
-        line.discover = dottedAddress(text);
+        // Four decimal octets and nothing else: the one address it sends to is typed out.
+        line.discover = parseDotted(text, nullptr, LeadingZeros::Decimal);
         if (!line.discover) {
             return usage(QStringLiteral("--discover '%1': give the broadcast address as four "
                                         "numbers, e.g. 192.0.2.255")

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "query/nbns.h"
+#include "query/nbns_reader.h"
 
 namespace cli {
 
@@ -39,55 +40,10 @@ NameQueryBytes buildQuery(std::uint16_t transactionId, std::uint16_t flags,
     return bytes;
 }
 
-// Big-endian fields one after another; each read is checked by the caller against left().
-class Reader {
-public:
-    explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-    std::size_t left() const { return bytes_.size() - pos_; }
-    std::uint8_t u8() { return bytes_[pos_++]; }
-    std::uint16_t u16() {
-        const auto value = static_cast<std::uint16_t>((bytes_[pos_] << 8) | bytes_[pos_ + 1]);
-        pos_ += 2;
-        return value;
-    }
-    std::uint32_t u32() {
-        const std::uint32_t high = u16();
-        return (high << 16) | u16();
-    }
-    std::span<const std::uint8_t> take(std::size_t count) {
-        const auto part = bytes_.subspan(pos_, count);
-        pos_ += count;
-        return part;
-    }
-
-private:
-    std::span<const std::uint8_t> bytes_;
-    std::size_t pos_ = 0;
-};
-
-basNetBios::NodeStatusHeader readHeader(Reader& in) {
-    basNetBios::NodeStatusHeader h;
-    h.transactionId = in.u16();
-    const std::uint16_t word = in.u16();
-    h.response = (word & nbns::kResponseBit) != 0;
-    h.opcode = static_cast<std::uint8_t>((word & nbns::kOpcodeMask) >> nbns::kOpcodeShift);
-    h.authoritative = (word & nbns::kFlagAuthoritative) != 0;
-    h.truncated = (word & nbns::kFlagTruncated) != 0;
-    h.recursionDesired = (word & nbns::kFlagRecursionDesired) != 0;
-    h.recursionAvailable = (word & nbns::kFlagRecursionAvailable) != 0;
-    h.broadcast = (word & nbns::kFlagBroadcast) != 0;
-    h.rcode = static_cast<std::uint8_t>(word & nbns::kRcodeMask);
-    h.qdCount = in.u16();
-    h.anCount = in.u16();
-    h.nsCount = in.u16();
-    h.arCount = in.u16();
-    return h;
-}
-
 // RR_NAME: a 32-letter label of letters A to P, then scope labels up to the root label,
 // 255 bytes at most. A label string pointer has nothing to point to in a response without
 // a question, so it does not pass.
-NameQueryFault readName(Reader& in, NameQueryReply& reply) {
+NameQueryFault readName(nbns::Reader& in, NameQueryReply& reply) {
     if (in.left() < 1) {
         return NameQueryFault::TruncatedName;
     }
@@ -132,7 +88,7 @@ NameQueryFault readName(Reader& in, NameQueryReply& reply) {
     return NameQueryFault::None;
 }
 
-NameQueryAddress readAddress(Reader& in) {
+NameQueryAddress readAddress(nbns::Reader& in) {
     NameQueryAddress entry;
     entry.flags = in.u16();
     const auto flagByte = static_cast<std::uint8_t>(entry.flags >> 8);
@@ -144,11 +100,11 @@ NameQueryAddress readAddress(Reader& in) {
     return entry;
 }
 
-NameQueryFault decode(Reader& in, NameQueryReply& reply) {
+NameQueryFault decode(nbns::Reader& in, NameQueryReply& reply) {
     if (in.left() < nbns::kHeaderSize) {
         return NameQueryFault::ShortHeader;
     }
-    reply.header = readHeader(in);
+    reply.header = nbns::ReadHeader(in);
     const basNetBios::NodeStatusHeader& h = *reply.header;
     if (!h.response) {
         return NameQueryFault::NotResponse;
@@ -232,7 +188,7 @@ NameQueryBytes WildcardNameQueryRequest(std::uint16_t transactionId) {
 
 NameQueryReply DecodeNameQueryResponse(std::span<const std::uint8_t> datagram) {
     NameQueryReply reply;
-    Reader in(datagram);
+    nbns::Reader in(datagram);
     reply.fault = decode(in, reply);
     return reply;
 }

@@ -4,7 +4,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <algorithm>
 
 #include "cli/target_list.h"
 #include "query/name_entry.h"
@@ -14,28 +13,6 @@ namespace cli {
 namespace {
 
 constexpr int kProblemsKept = 10;
-
-// "a.b.c.d" of four decimal numbers up to 255, nothing else.
-std::optional<std::uint32_t> parseDotted(const QString& text) {
-    const QStringList parts = text.split(QLatin1Char('.'));
-    if (parts.size() != 4) {
-        return std::nullopt;
-    }
-    std::uint32_t address = 0;
-    for (const QString& part : parts) {
-        if (part.isEmpty() || part.size() > 3 ||
-            !std::all_of(part.begin(), part.end(),
-                         [](QChar c) { return c >= u'0' && c <= u'9'; })) {
-            return std::nullopt;
-        }
-        const uint value = part.toUInt();
-        if (value > 255) {
-            return std::nullopt;
-        }
-        address = (address << 8) | value;
-    }
-    return address;
-}
 
 // A string or null (or missing) key: its text, "" for null; false for another kind.
 bool readText(const QJsonObject& object, const char* key, QString& text, QString* problem) {
@@ -131,8 +108,8 @@ std::optional<ScanHost> ScanHostFromJson(const QJsonObject& object, QString* pro
     QString unused;
     QString& why = problem != nullptr ? *problem : unused;
     ScanHost host;
-    const std::optional<std::uint32_t> address =
-        parseDotted(object.value(QLatin1StringView("address")).toString());
+    const std::optional<std::uint32_t> address = parseDotted(
+        object.value(QLatin1StringView("address")).toString(), nullptr, LeadingZeros::Decimal);
     if (!address) {
         why = QStringLiteral("no dotted \"address\"");
         return std::nullopt;

@@ -16,34 +16,6 @@ namespace {
 // days.
 constexpr std::uint64_t kMaxRangeSize = std::uint64_t{1} << 24;
 
-// Four decimal octets 0..255 without leading zeros: "010" means 8 to some tools and 10 to
-// others, so it is refused rather than guessed.
-std::optional<std::uint32_t> parseDotted(const QString& text, QString* fault) {
-    const QStringList parts = text.split(u'.');
-    if (parts.size() != 4) {
-        return std::nullopt;
-    }
-    std::uint32_t address = 0;
-    for (const QString& part : parts) {
-        if (part.isEmpty() || part.size() > 3 ||
-            !std::all_of(part.begin(), part.end(),
-                         [](QChar c) { return c.isDigit() && c.unicode() < 0x80; })) {
-            return std::nullopt;
-        }
-        if (part.size() > 1 && part.startsWith(u'0')) {
-            *fault = QStringLiteral("octet with a leading zero");
-            return std::nullopt;
-        }
-        const uint value = part.toUInt();
-        if (value > 255) {
-            *fault = QStringLiteral("octet above 255");
-            return std::nullopt;
-        }
-        address = (address << 8) | value;
-    }
-    return address;
-}
-
 // RFC 1123 host name: labels of letters, digits and inner hyphens, not all digits at the
 // top (that would be a mistyped address).
 bool isHostName(const QString& text) {
@@ -155,6 +127,37 @@ QString escapedText(QByteArrayView bytes) {
         }
     }
     return text;
+}
+
+std::optional<std::uint32_t> parseDotted(const QString& text, QString* fault,
+                                         LeadingZeros leadingZeros) {
+    const auto refuse = [fault](const QString& why) {
+        if (fault != nullptr) {
+            *fault = why;
+        }
+        return std::nullopt;
+    };
+    const QStringList parts = text.split(u'.');
+    if (parts.size() != 4) {
+        return std::nullopt;
+    }
+    std::uint32_t address = 0;
+    for (const QString& part : parts) {
+        if (part.isEmpty() || part.size() > 3 ||
+            !std::all_of(part.begin(), part.end(),
+                         [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+            return std::nullopt;
+        }
+        if (leadingZeros == LeadingZeros::Refused && part.size() > 1 && part.startsWith(u'0')) {
+            return refuse(QStringLiteral("octet with a leading zero"));
+        }
+        const uint value = part.toUInt();
+        if (value > 255) {
+            return refuse(QStringLiteral("octet above 255"));
+        }
+        address = (address << 8) | value;
+    }
+    return address;
 }
 
 TargetList::TargetList(HostResolver resolver) : resolver_(std::move(resolver)) {}

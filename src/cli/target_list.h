@@ -68,6 +68,17 @@ private:
     std::uint64_t size_ = 0;
 };
 
+// How a dotted address reads an octet with a leading zero: refused, as "010" means 8 to
+// some tools and 10 to others, or as a decimal number (010 is ten).
+enum class LeadingZeros { Refused, Decimal };
+
+// "a.b.c.d": four decimal octets 0..255 of one to three ASCII digits, nothing else (no
+// blanks, no signs). On refusal, fault (when given) names what is wrong with an octet of
+// digits ("octet with a leading zero", "octet above 255"); it is left as it was when the
+// text is not four such parts.
+std::optional<std::uint32_t> parseDotted(const QString& text, QString* fault = nullptr,
+                                         LeadingZeros leadingZeros = LeadingZeros::Refused);
+
 // "192.0.2.1" for 0xC0000201.
 QString addressText(std::uint32_t address);
 

@@ -5,69 +5,15 @@
 
 #include "query/name_reference.h"
 #include "query/nbns.h"
+#include "query/nbns_reader.h"
 
 namespace basNetBios {
 
 namespace {
 
-// Big-endian fields read one after another; a read that would pass the end fails and
-// leaves the position where it was.
-class Reader {
-public:
-    explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-
-    std::size_t left() const { return bytes_.size() - pos_; }
-    std::size_t position() const { return pos_; }
-    bool skip(std::size_t count) {
-        if (count > left()) {
-            return false;
-        }
-        pos_ += count;
-        return true;
-    }
-    std::span<const std::uint8_t> take(std::size_t count) {
-        const auto part = bytes_.subspan(pos_, count);
-        pos_ += count;
-        return part;
-    }
-    std::uint8_t u8() { return bytes_[pos_++]; }
-    std::uint16_t u16() {
-        const auto value = static_cast<std::uint16_t>((bytes_[pos_] << 8) | bytes_[pos_ + 1]);
-        pos_ += 2;
-        return value;
-    }
-    std::uint32_t u32() {
-        const std::uint32_t high = u16();
-        return (high << 16) | u16();
-    }
-
-private:
-    std::span<const std::uint8_t> bytes_;
-    std::size_t pos_ = 0;
-};
-
-NodeStatusHeader readHeader(Reader& in) {
-    NodeStatusHeader h;
-    h.transactionId = in.u16();
-    const std::uint16_t word = in.u16();
-    h.response = (word & nbns::kResponseBit) != 0;
-    h.opcode = static_cast<std::uint8_t>((word & nbns::kOpcodeMask) >> nbns::kOpcodeShift);
-    h.authoritative = (word & nbns::kFlagAuthoritative) != 0;
-    h.truncated = (word & nbns::kFlagTruncated) != 0;
-    h.recursionDesired = (word & nbns::kFlagRecursionDesired) != 0;
-    h.recursionAvailable = (word & nbns::kFlagRecursionAvailable) != 0;
-    h.broadcast = (word & nbns::kFlagBroadcast) != 0;
-    h.rcode = static_cast<std::uint8_t>(word & nbns::kRcodeMask);
-    h.qdCount = in.u16();
-    h.anCount = in.u16();
-    h.nsCount = in.u16();
-    h.arCount = in.u16();
-    return h;
-}
-
 // RR_NAME: labels up to the root label, or ending in a label string pointer. Its content
 // is the wildcard we asked for and is not needed; only its extent is.
-bool skipName(Reader& in) {
+bool skipName(nbns::Reader& in) {
     // A name has at most 255 bytes, so at most 128 labels.
     for (int labels = 0; labels < 128; ++labels) {
         if (in.left() < 1) {
@@ -108,7 +54,7 @@ DecodedName readName(std::span<const std::uint8_t, nbns::kEntrySize> entry,
     return name;
 }
 
-NodeStatistics readStatistics(Reader& in) {
+NodeStatistics readStatistics(nbns::Reader& in) {
     NodeStatistics s;
     const auto unit = in.take(nbns::kMacSize);
     std::copy(unit.begin(), unit.end(), s.unitId.begin());
@@ -273,12 +219,12 @@ QString DecodeFaultKey(DecodeFault fault) {
 NodeStatusReply DecodeNodeStatus(std::span<const std::uint8_t> datagram,
                                  const NameTextDecoder& nameText) {
     NodeStatusReply reply;
-    Reader in(datagram);
+    nbns::Reader in(datagram);
     if (in.left() < static_cast<std::size_t>(nbns::kHeaderSize)) {
         reply.fault = DecodeFault::ShortHeader;
         return reply;
     }
-    const NodeStatusHeader& h = reply.header.emplace(readHeader(in));
+    const NodeStatusHeader& h = reply.header.emplace(nbns::ReadHeader(in));
     if (!h.response) {
         reply.fault = DecodeFault::NotResponse;
     } else if (h.opcode != nbns::kOpcodeQuery) {
@@ -322,7 +268,7 @@ NodeStatusReply DecodeNodeStatus(std::span<const std::uint8_t> datagram,
             reply.fault = fault;
         }
     };
-    Reader rdata(in.take(std::min<std::size_t>(r.rdLength, in.left())));
+    nbns::Reader rdata(in.take(std::min<std::size_t>(r.rdLength, in.left())));
     if (rdata.left() < 1) {
         keepFirst(DecodeFault::ShortRecord);
         return reply;

@@ -137,6 +137,13 @@ INSTANTIATE_TEST_SUITE_P(
                           EXPECT_EQ(l.discover, std::optional<std::uint32_t>(0xFFFFFFFF));
                           EXPECT_EQ(l.targets, QStringList{"192.0.2.7"});
                       }},
+        ArgumentsCase{"DiscoverOctetsWithLeadingZerosAreDecimal",
+                      {"--discover", "192.000.002.255"},
+                      Action::Scan,
+                      "",
+                      [](const CommandLine& l) {
+                          EXPECT_EQ(l.discover, std::optional<std::uint32_t>(0xC00002FF));
+                      }},
         ArgumentsCase{"LimitsInside",
                       {"-t", "60000", "-r", "10", "--rate", "1000000", "--port", "1", "x"},
                       Action::Scan,
@@ -254,6 +261,11 @@ INSTANTIATE_TEST_SUITE_P(
                       {"--discover", "192.0.2.+5"},
                       Action::Usage,
                       "--discover '192.0.2.+5': give the broadcast address as four numbers, "
+                      "e.g. 192.0.2.255"},
+        ArgumentsCase{"DiscoverArabicIndicDigits",
+                      {"--discover", "١٩٢.0.2.255"},
+                      Action::Usage,
+                      "--discover '١٩٢.0.2.255': give the broadcast address as four numbers, "
                       "e.g. 192.0.2.255"},
         ArgumentsCase{"DiscoverMulticast",
                       {"--discover", "224.0.0.1"},

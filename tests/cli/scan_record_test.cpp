@@ -94,6 +94,15 @@ TEST(ScanRecord, ToleratesUnknownAndMissingKeys) {
     EXPECT_EQ(name.rawName, QString());
 }
 
+// A hand-edited file may pad octets with zeros; they read as decimal numbers.
+TEST(ScanRecord, ReadsAddressOctetsWithLeadingZeros) {
+    const ScanFile file = readText(R"({"address":"192.000.002.010","outcome":"answered"})"
+                                   "\n");
+    EXPECT_EQ(file.problems, QStringList());
+    ASSERT_EQ(file.hosts.size(), 1u);
+    EXPECT_EQ(file.hosts.count(0xC000020A), 1u);
+}
+
 struct BadLineCase {
     const char* label;
     QByteArray line;
@@ -136,6 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadLineCase{"three_octets", R"({"address":"192.0.2"})",
                     QStringLiteral("no dotted \"address\"")},
         BadLineCase{"signed_octet", R"({"address":"192.0.+2.5"})",
+                    QStringLiteral("no dotted \"address\"")},
+        BadLineCase{"blank_before_address", R"({"address":" 192.0.2.5"})",
                     QStringLiteral("no dotted \"address\"")},
         BadLineCase{"mac_number", R"({"address":"192.0.2.5","mac":5})",
                     QStringLiteral("\"mac\" is not a string")},

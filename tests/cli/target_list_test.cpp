@@ -213,6 +213,67 @@ INSTANTIATE_TEST_SUITE_P(
                   "'１９２.0.2.1': not an address, CIDR block, range or host name"}),
     [](const auto& row) { return std::string(row.param.label); });
 
+struct DottedCase {
+    const char* label;
+    const char* text;
+    cli::LeadingZeros leadingZeros;
+    std::optional<std::uint32_t> address;
+    const char* fault;  // "" where the fault given is left as it was
+};
+
+class ParseDottedTest : public ::testing::TestWithParam<DottedCase> {};
+
+// The same address with or without a fault to fill; the fault names the first bad octet.
+TEST_P(ParseDottedTest, Reads) {
+    const DottedCase& c = GetParam();
+    const QString text = QString::fromUtf8(c.text);
+    const QString earlier = QStringLiteral("earlier fault");
+    QString fault = earlier;
+    EXPECT_EQ(cli::parseDotted(text, &fault, c.leadingZeros), c.address);
+    EXPECT_EQ(fault.toStdString(), *c.fault == '\0' ? earlier.toStdString() : c.fault);
+    EXPECT_EQ(cli::parseDotted(text, nullptr, c.leadingZeros), c.address);
+}
+
+constexpr auto kRefused = cli::LeadingZeros::Refused;
+constexpr auto kDecimal = cli::LeadingZeros::Decimal;
+constexpr std::nullopt_t kNone = std::nullopt;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseDottedTest,
+    ::testing::Values(
+        DottedCase{"Plain", "192.0.2.1", kRefused, ip(192, 0, 2, 1), ""},
+        DottedCase{"Lowest", "0.0.0.0", kRefused, 0, ""},
+        DottedCase{"Highest", "255.255.255.255", kRefused, 0xFFFFFFFF, ""},
+        DottedCase{"LeadingZeroRefused", "192.0.2.010", kRefused, kNone,
+                   "octet with a leading zero"},
+        DottedCase{"ZerosOnlyRefused", "192.00.2.1", kRefused, kNone, "octet with a leading zero"},
+        DottedCase{"LeadingZerosDecimal", "192.000.002.010", kDecimal, ip(192, 0, 2, 10), ""},
+        DottedCase{"ZerosOnlyDecimal", "00.0.0.000", kDecimal, 0, ""},
+        DottedCase{"AboveRange", "192.0.2.256", kRefused, kNone, "octet above 255"},
+        DottedCase{"AboveRangeDecimal", "999.0.2.1", kDecimal, kNone, "octet above 255"},
+        DottedCase{"PaddedAboveRange", "192.0.2.0256", kDecimal, kNone, ""},
+        DottedCase{"FirstBadOctetNamed", "300.01.2.3", kRefused, kNone, "octet above 255"},
+        DottedCase{"LeadingZeroBeforeTooHigh", "1.01.300.3", kRefused, kNone,
+                   "octet with a leading zero"},
+        DottedCase{"NotDigitsBeforeLeadingZero", "x.01.2.3", kRefused, kNone, ""},
+        DottedCase{"LetterAfterGoodOctets", "1.2.3.x", kRefused, kNone, ""},
+        DottedCase{"ThreeParts", "192.0.2", kRefused, kNone, ""},
+        DottedCase{"FiveParts", "192.0.2.1.5", kRefused, kNone, ""},
+        DottedCase{"TrailingDot", "192.0.2.1.", kRefused, kNone, ""},
+        DottedCase{"EmptyPart", "192..2.1", kRefused, kNone, ""},
+        DottedCase{"Empty", "", kRefused, kNone, ""},
+        DottedCase{"BlankBefore", " 192.0.2.1", kDecimal, kNone, ""},
+        DottedCase{"BlankAfter", "192.0.2.1 ", kDecimal, kNone, ""},
+        DottedCase{"BlankInside", "192. 0.2.1", kDecimal, kNone, ""},
+        DottedCase{"Tab", "192.0.2.\t1", kDecimal, kNone, ""},
+        DottedCase{"Plus", "192.0.2.+1", kDecimal, kNone, ""},
+        DottedCase{"Minus", "192.0.-2.1", kDecimal, kNone, ""},
+        DottedCase{"Hexadecimal", "0x1.0.0.1", kDecimal, kNone, ""},
+        DottedCase{"Exponent", "1e2.0.0.1", kDecimal, kNone, ""},
+        DottedCase{"ArabicIndicDigits", "١٩٢.0.2.1", kDecimal, kNone, ""},
+        DottedCase{"FullWidthDigits", "１.0.0.1", kDecimal, kNone, ""}),
+    [](const auto& row) { return std::string(row.param.label); });
+
 TEST(TargetListFile, ReadsWordsCommentsAndReportsLine) {
     QTemporaryFile file;
     ASSERT_TRUE(file.open());
