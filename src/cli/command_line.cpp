@@ -296,11 +296,16 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     if (parser.isSet(discover)) {
         const QString text = parser.value(discover);
         // Four decimal octets and nothing else: the one address it sends to is typed out.
-        line.discover = parseDotted(text, nullptr, LeadingZeros::Decimal);
+        // A leading zero is refused as in targets: "010" is 8 to some tools and 10 to others,
+        // and a broadcast must not go to a network the user did not mean.
+        QString fault;
+        line.discover = parseDotted(text, &fault);
         if (!line.discover) {
-            return usage(QStringLiteral("--discover '%1': give the broadcast address as four "
-                                        "numbers, e.g. 192.0.2.255")
-                             .arg(escapedText(text.toUtf8())));
+            return usage(
+                QStringLiteral("--discover '%1': give the broadcast address as four "
+                               "numbers, e.g. 192.0.2.255%2")
+                    .arg(escapedText(text.toUtf8()),
+                         fault.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(fault)));
         }
         if (*line.discover == 0 || (*line.discover >> 28) == 0xE) {
             return usage(QStringLiteral("--discover '%1': not a broadcast address")

@@ -137,13 +137,6 @@ INSTANTIATE_TEST_SUITE_P(
                           EXPECT_EQ(l.discover, std::optional<std::uint32_t>(0xFFFFFFFF));
                           EXPECT_EQ(l.targets, QStringList{"192.0.2.7"});
                       }},
-        ArgumentsCase{"DiscoverOctetsWithLeadingZerosAreDecimal",
-                      {"--discover", "192.000.002.255"},
-                      Action::Scan,
-                      "",
-                      [](const CommandLine& l) {
-                          EXPECT_EQ(l.discover, std::optional<std::uint32_t>(0xC00002FF));
-                      }},
         ArgumentsCase{"LimitsInside",
                       {"-t", "60000", "-r", "10", "--rate", "1000000", "--port", "1", "x"},
                       Action::Scan,
@@ -256,7 +249,12 @@ INSTANTIATE_TEST_SUITE_P(
                       {"--discover", "192.0.2.256"},
                       Action::Usage,
                       "--discover '192.0.2.256': give the broadcast address as four numbers, "
-                      "e.g. 192.0.2.255"},
+                      "e.g. 192.0.2.255 (octet above 255)"},
+        ArgumentsCase{"DiscoverLeadingZeroRefusedAsInTargets",
+                      {"--discover", "192.000.002.255"},
+                      Action::Usage,
+                      "--discover '192.000.002.255': give the broadcast address as four "
+                      "numbers, e.g. 192.0.2.255 (octet with a leading zero)"},
         ArgumentsCase{"DiscoverSignedOctet",
                       {"--discover", "192.0.2.+5"},
                       Action::Usage,
