@@ -51,6 +51,17 @@ struct Control {
     alignas(cmsghdr) std::array<char, 256> bytes;
 };
 
+// One message of a receive batch: the sender (or, from the error queue, the original
+// destination) into name, the data into io, the ancillary data into control.
+void describeReceive(msghdr& message, sockaddr_in& name, iovec& io, Control& control) {
+    message.msg_name = &name;
+    message.msg_namelen = sizeof name;
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    message.msg_control = control.bytes.data();
+    message.msg_controllen = control.bytes.size();
+}
+
 // The kernel stamps arrivals on the system clock; the scan runs on the monotonic one.
 struct ClockPair {
     std::chrono::steady_clock::time_point steady;
@@ -173,12 +184,7 @@ std::size_t PosixDatagramSocket::receive(std::span<IncomingDatagram> batch) {
         for (std::size_t i = 0; i < n; ++i) {
             IncomingDatagram& slot = batch[filled + i];
             data[i] = {slot.buffer.data(), slot.buffer.size()};
-            messages[i].msg_hdr.msg_name = &from[i];
-            messages[i].msg_hdr.msg_namelen = sizeof from[i];
-            messages[i].msg_hdr.msg_iov = &data[i];
-            messages[i].msg_hdr.msg_iovlen = 1;
-            messages[i].msg_hdr.msg_control = control[i].bytes.data();
-            messages[i].msg_hdr.msg_controllen = control[i].bytes.size();
+            describeReceive(messages[i].msg_hdr, from[i], data[i], control[i]);
         }
         const int got =
             ::recvmmsg(fd_, messages.data(), static_cast<unsigned>(n), MSG_DONTWAIT, nullptr);
@@ -216,12 +222,7 @@ std::size_t PosixDatagramSocket::readErrors(std::span<IcmpReport> batch) {
         std::array<mmsghdr, kCallBatch> messages{};
         for (std::size_t i = 0; i < n; ++i) {
             io[i] = {data[i].data(), data[i].size()};
-            messages[i].msg_hdr.msg_name = &original[i];
-            messages[i].msg_hdr.msg_namelen = sizeof original[i];
-            messages[i].msg_hdr.msg_iov = &io[i];
-            messages[i].msg_hdr.msg_iovlen = 1;
-            messages[i].msg_hdr.msg_control = control[i].bytes.data();
-            messages[i].msg_hdr.msg_controllen = control[i].bytes.size();
+            describeReceive(messages[i].msg_hdr, original[i], io[i], control[i]);
         }
         const int got = ::recvmmsg(fd_, messages.data(), static_cast<unsigned>(n),
                                    MSG_ERRQUEUE | MSG_DONTWAIT, nullptr);
