@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "query/query_texts.h"
+#include "shell/query_texts.h"
 #include "shell/bas_norvex.h"
 #include "shell/frm_norvex.h"
 #include "support/captures/captures.h"

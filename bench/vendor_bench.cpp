@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "cli/vendor_registry.h"
+#include "inventory/vendor_registry.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "shell/bas_norvex.h"
 #include "shell/frm_norvex.h"
 #include "shell/message_box_window.h"
-#include "sockets/application.h"
+#include "product/application.h"
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {

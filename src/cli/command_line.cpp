@@ -3,7 +3,7 @@
 #include <QCommandLineParser>
 #include <optional>
 
-#include "cli/target_list.h"
+#include "scan/target_list.h"
 
 namespace cli {
 

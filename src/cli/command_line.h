@@ -9,9 +9,9 @@
 #include <QStringList>
 #include <optional>
 
-#include "cli/code_page.h"
-#include "cli/output.h"
-#include "cli/scan_engine.h"
+#include "inventory/code_page.h"
+#include "report/output.h"
+#include "scan/scan_engine.h"
 
 namespace cli {
 

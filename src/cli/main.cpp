@@ -7,7 +7,7 @@
 
 #include "cli/command_line.h"
 #include "cli/scan_command.h"
-#include "sockets/application.h"
+#include "product/application.h"
 
 int main(int argc, char** argv) {
     // A reader that went away is a write error like any other: said, and exit status 4,

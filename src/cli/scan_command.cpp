@@ -7,15 +7,15 @@
 #include <algorithm>
 #include <optional>
 
-#include "cli/code_page.h"
-#include "cli/dumping_socket.h"
-#include "cli/name_query_round.h"
-#include "cli/output.h"
-#include "cli/posix_datagram_socket.h"
-#include "cli/progress_line.h"
-#include "cli/scan_diff.h"
-#include "cli/scan_record.h"
-#include "cli/target_list.h"
+#include "inventory/code_page.h"
+#include "report/dumping_socket.h"
+#include "scan/name_query_round.h"
+#include "report/output.h"
+#include "scan/posix_datagram_socket.h"
+#include "report/progress_line.h"
+#include "inventory/scan_diff.h"
+#include "inventory/scan_record.h"
+#include "scan/target_list.h"
 
 namespace cli {
 

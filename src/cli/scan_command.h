@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "cli/command_line.h"
-#include "cli/datagram_socket.h"
-#include "cli/vendor_registry.h"
+#include "scan/datagram_socket.h"
+#include "inventory/vendor_registry.h"
 
 namespace cli {
 

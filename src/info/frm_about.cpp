@@ -12,7 +12,7 @@
 #include "ui_common/twips.h"
 #include "ui_common/window_placement.h"
 #include "sockets/app_error.h"
-#include "sockets/application.h"
+#include "product/application.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "info/window_frame.h"
 #include "platform/pointer.h"
-#include "query/name_reference.h"
+#include "nbns/name_reference.h"
 #include "sockets/app_error.h"
-#include "sockets/application.h"
+#include "product/application.h"
 #include "ui_common/twips.h"
 #include "ui_common/window_placement.h"
 

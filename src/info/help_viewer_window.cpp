@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "platform/help_viewer.h"
-#include "sockets/application.h"
+#include "product/application.h"
 
 namespace {
 

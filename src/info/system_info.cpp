@@ -8,7 +8,7 @@
 #include "platform/memory_status.h"
 #include "platform/message_boxes.h"
 #include "platform/program_launcher.h"
-#include "sockets/application.h"
+#include "product/application.h"
 
 namespace frmAboutProcedures {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "query/nbns.h"
+#include "nbns/nbns.h"
 
 namespace basNetBios {
 

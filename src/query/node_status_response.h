@@ -7,7 +7,7 @@
 #include <array>
 #include <vector>
 
-#include "query/name_entry.h"
+#include "nbns/name_entry.h"
 
 namespace basNetBios {
 

@@ -8,7 +8,7 @@
 #include "platform/pointer.h"
 #include "platform/program_end.h"
 #include "shell/frm_norvex.h"
-#include "sockets/application.h"
+#include "product/application.h"
 
 namespace basNorvex {
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <memory>
 
-#include "query/query_controller.h"
+#include "shell/query_controller.h"
 
 class frmNorvex;
 

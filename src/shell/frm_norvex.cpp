@@ -25,7 +25,7 @@
 #include "shell/port_data_box.h"
 #include "shell/status_message_panel.h"
 #include "sockets/app_error.h"
-#include "sockets/application.h"
+#include "product/application.h"
 #include "sockets/host_addresses.h"
 #include "ui_common/twips.h"
 #include "ui_common/window_placement.h"

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "info/description_window_slot.h"
-#include "query/main_window_view.h"
-#include "query/query_controller.h"
+#include "shell/main_window_view.h"
+#include "shell/query_controller.h"
 
 class QAbstractButton;
 class QAction;

@@ -2,7 +2,7 @@
 
 #include "platform/message_boxes.h"
 #include "platform/pointer.h"
-#include "sockets/application.h"
+#include "product/application.h"
 
 namespace basWSock {
 

@@ -10,7 +10,7 @@
 
 #include "platform/message_boxes.h"
 #include "platform/winsock.h"
-#include "sockets/application.h"
+#include "product/application.h"
 
 namespace basWSock {
 namespace {

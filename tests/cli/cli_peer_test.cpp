@@ -11,7 +11,7 @@
 #include <QProcess>
 #include <algorithm>
 
-#include "cli/scan_engine.h"
+#include "scan/scan_engine.h"
 #include "peer/lab.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <QJsonObject>
 #include <QProcess>
 
-#include "scripted_responders.h"
+#include "scan/scripted_responders.h"
 
 namespace {
 

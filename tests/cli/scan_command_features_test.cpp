@@ -14,7 +14,7 @@
 #include <cstdio>
 
 #include "cli/scan_command.h"
-#include "scripted_network.h"
+#include "scan/scripted_network.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <QTemporaryFile>
 #include <cstdio>
 
-#include "scripted_responders.h"
+#include "scan/scripted_responders.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <ostream>
 
-#include "sockets/application.h"
+#include "product/application.h"
 #include "support/fixed_memory_status.h"
 #include "support/recording_message_boxes.h"
 #include "support/recording_pointer.h"

@@ -12,8 +12,8 @@
 #include "peer/lab_fixture.h"
 #include "platform/posix_winsock.h"
 #include "platform/socket_notification_event.h"
-#include "query/nbns.h"
-#include "query/node_status_request.h"
+#include "nbns/nbns.h"
+#include "nbns/node_status_request.h"
 #include "query/node_status_response.h"
 
 namespace peer {

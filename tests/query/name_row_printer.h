@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "query/name_entry.h"
+#include "nbns/name_entry.h"
 
 namespace basNetBios {
 

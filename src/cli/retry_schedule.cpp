@@ -1,9 +1,0 @@
-#include "cli/retry_schedule.h"
-
-namespace cli {
-
-RetrySchedule::Duration RetrySchedule::requestAt(int k) const {
-    return timeout_ * k / requests();
-}
-
-}  // namespace cli

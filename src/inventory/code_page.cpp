@@ -1,0 +1,101 @@
+#include "inventory/code_page.h"
+
+#include <array>
+
+#include "nbns/nbns.h"
+
+namespace cli {
+
+namespace {
+
+struct CodePageEntry {
+    const char* name;       // ours, as the user types it
+    const char* converter;  // the toolkit's (ICU's) name for it
+};
+
+// The OEM code pages of Windows and DOS, the Windows ANSI code pages a Samba host may be
+// set to send, and UTF-8. For 874, 936, 949 and 950 only the Windows variants of ICU hold
+// the characters Windows puts at 0x80 and above where the plain names lack them; 932 is
+// the window's converter.
+constexpr CodePageEntry kCodePages[] = {
+    {"cp437", "IBM437"},        {"cp737", "IBM737"},        {"cp775", "IBM775"},
+    {"cp850", "IBM850"},        {"cp852", "IBM852"},        {"cp855", "IBM855"},
+    {"cp857", "IBM857"},        {"cp860", "IBM860"},        {"cp861", "IBM861"},
+    {"cp862", "IBM862"},        {"cp863", "IBM863"},        {"cp864", "IBM864"},
+    {"cp865", "IBM865"},        {"cp866", "IBM866"},        {"cp869", "IBM869"},
+    {"cp874", "windows-874"},   {"cp932", "windows-31j"},   {"cp936", "windows-936"},
+    {"cp949", "windows-949"},   {"cp950", "windows-950"},   {"cp1250", "windows-1250"},
+    {"cp1251", "windows-1251"}, {"cp1252", "windows-1252"}, {"cp1253", "windows-1253"},
+    {"cp1254", "windows-1254"}, {"cp1255", "windows-1255"}, {"cp1256", "windows-1256"},
+    {"cp1257", "windows-1257"}, {"cp1258", "windows-1258"}, {"utf-8", "UTF-8"},
+};
+
+// "CP-850", "ibm850", "Windows-1252" and "850" all become "850"; "UTF_8" becomes "utf8".
+QString spellingKey(const QString& name) {
+    QString key = name.toLower();
+    key.remove(QLatin1Char('-'));
+    key.remove(QLatin1Char('_'));
+    for (const char* prefix : {"windows", "ibm", "cp"}) {
+        if (key.startsWith(QLatin1StringView(prefix))) {
+            key.remove(0, static_cast<qsizetype>(qstrlen(prefix)));
+            break;
+        }
+    }
+    return key;
+}
+
+bool available(const CodePageEntry& entry) {
+    return QStringDecoder(entry.converter).isValid();
+}
+
+}  // namespace
+
+QStringList supportedCodePages() {
+    QStringList names;
+    for (const CodePageEntry& entry : kCodePages) {
+        if (available(entry)) {
+            names.append(QLatin1StringView(entry.name));
+        }
+    }
+    return names;
+}
+
+std::optional<NameDecoder> NameDecoder::forCodePage(const QString& name, QString* error) {
+    const QString key = spellingKey(name);
+    for (const CodePageEntry& entry : kCodePages) {
+        if (!key.isEmpty() && key == spellingKey(QLatin1StringView(entry.name)) &&
+            available(entry)) {
+            return NameDecoder(QLatin1StringView(entry.name), entry.converter);
+        }
+    }
+    if (error != nullptr) {
+        *error = QStringLiteral("unknown code page \"%1\"; supported: %2")
+                     .arg(name, supportedCodePages().join(QStringLiteral(", ")));
+    }
+    return std::nullopt;
+}
+
+NameDecoder::NameDecoder(QString codePage, const char* converter)
+    : codePage_(std::move(codePage)), decoder_(converter, QStringDecoder::Flag::Stateless) {}
+
+QString NameDecoder::decode(std::span<const std::uint8_t, 15> nameBytes) const {
+    // One byte more than the name: a NUL that cannot continue a multibyte character, so a
+    // character cut short by the end of the name is reported by the converter instead of
+    // being held back for bytes that never come.
+    std::array<char, nbns::kNameBytes + 1> bytes{};
+    for (std::size_t i = 0; i < nameBytes.size(); ++i) {
+        const std::uint8_t byte = nameBytes[i];
+        bytes[i] = static_cast<char>(byte < 0x20 ? '.' : byte);
+    }
+    decoder_.resetState();
+    QString text = decoder_.decode(QByteArrayView(bytes.data(), std::ssize(bytes)));
+    if (text.endsWith(QChar(u'\0'))) {
+        text.chop(1);
+    }
+    // ICU gives SUB (0x1A) for a byte it cannot decode. No control byte reaches the
+    // converter, so every SUB is such a substitute.
+    text.replace(QChar(u'\x1A'), QChar::ReplacementCharacter);
+    return text;
+}
+
+}  // namespace cli

@@ -1,0 +1,212 @@
+#include "inventory/scan_record.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include "scan/target_list.h"
+#include "nbns/name_entry.h"
+
+namespace cli {
+
+namespace {
+
+constexpr int kProblemsKept = 10;
+
+// A string or null (or missing) key: its text, "" for null; false for another kind.
+bool readText(const QJsonObject& object, const char* key, QString& text, QString* problem) {
+    const QJsonValue value = object.value(QLatin1StringView(key));
+    if (value.isString()) {
+        text = value.toString();
+        return true;
+    }
+    if (value.isNull() || value.isUndefined()) {
+        text.clear();
+        return true;
+    }
+    *problem = QStringLiteral("\"%1\" is not a string").arg(QLatin1StringView(key));
+    return false;
+}
+
+// "suffix" as a number, else "suffix_text" as "<1C>".
+std::optional<int> suffixOf(const QJsonObject& object) {
+    const QJsonValue number = object.value(QLatin1StringView("suffix"));
+    if (number.isDouble()) {
+        const double value = number.toDouble();
+        if (value >= 0 && value <= 255 && value == static_cast<int>(value)) {
+            return static_cast<int>(value);
+        }
+        return std::nullopt;
+    }
+    const QString text = object.value(QLatin1StringView("suffix_text")).toString();
+    const auto hexDigit = [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+    };
+    if (text.size() != 4 || text[0] != u'<' || text[3] != u'>' || !hexDigit(text[1]) ||
+        !hexDigit(text[2])) {
+        return std::nullopt;
+    }
+    return text.mid(1, 2).toInt(nullptr, 16);
+}
+
+bool readName(const QJsonValue& value, ScanName& name, QString* problem) {
+    if (!value.isObject()) {
+        *problem = QStringLiteral("a \"names\" entry is not an object");
+        return false;
+    }
+    const QJsonObject object = value.toObject();
+    QString nameText;
+    if (!readText(object, "name", name.name, problem) ||
+        !readText(object, "raw_name", name.rawName, problem) ||
+        !readText(object, "state", name.state, problem) ||
+        !readText(object, "name_text", nameText, problem)) {
+        return false;
+    }
+    if (name.name.isEmpty()) {
+        // Only spaces pad a name; other white space belongs to it.
+        name.name = basNetBios::ComputerNameOf(basNetBios::NameRow{nameText, {}, {}, {}});
+    }
+    const std::optional<int> suffix = suffixOf(object);
+    if (!suffix) {
+        *problem = QStringLiteral("a \"names\" entry has no suffix from 0 to 255");
+        return false;
+    }
+    name.suffix = *suffix;
+    const QJsonValue group = object.value(QLatin1StringView("group"));
+    if (group.isBool()) {
+        name.group = group.toBool();
+    } else {
+        name.group =
+            object.value(QLatin1StringView("type")).toString() == QLatin1StringView("GROUP");
+    }
+    return true;
+}
+
+void addProblem(ScanFile& file, int line, const QString& text) {
+    if (file.problemCount++ < kProblemsKept) {
+        file.problems.append(QStringLiteral("line %1: %2").arg(line).arg(text));
+    }
+}
+
+}  // namespace
+
+QString ScanName::key(bool byRawName) const {
+    // Multi-argument arg(): a name holding "%1" stays as it is.
+    return QStringLiteral("%1/%2/%3")
+        .arg(byRawName ? rawName.toUpper() : name, QString::number(suffix),
+             group ? QStringLiteral("G") : QStringLiteral("U"));
+}
+
+QString ScanName::display() const {
+    return QStringLiteral("%1<%2> %3")
+        .arg(name, QStringLiteral("%1").arg(suffix, 2, 16, QLatin1Char('0')).toUpper(),
+             group ? QStringLiteral("GROUP") : QStringLiteral("UNIQUE"));
+}
+
+std::optional<ScanHost> ScanHostFromJson(const QJsonObject& object, QString* problem) {
+    QString unused;
+    QString& why = problem != nullptr ? *problem : unused;
+    ScanHost host;
+    const std::optional<std::uint32_t> address = parseDotted(
+        object.value(QLatin1StringView("address")).toString(), nullptr, LeadingZeros::Decimal);
+    if (!address) {
+        why = QStringLiteral("no dotted \"address\"");
+        return std::nullopt;
+    }
+    host.address = *address;
+    if (!readText(object, "outcome", host.outcome, &why) ||
+        !readText(object, "detail", host.detail, &why) ||
+        !readText(object, "computer_name", host.computerName, &why) ||
+        !readText(object, "workgroup", host.workgroup, &why) ||
+        !readText(object, "mac", host.mac, &why)) {
+        return std::nullopt;
+    }
+    host.mac = host.mac.toUpper().remove(u':').remove(u'-');
+    const QJsonValue names = object.value(QLatin1StringView("names"));
+    if (!names.isArray() && !names.isNull() && !names.isUndefined()) {
+        why = QStringLiteral("\"names\" is not a list");
+        return std::nullopt;
+    }
+    for (const QJsonValue& value : names.toArray()) {
+        ScanName name;
+        if (!readName(value, name, &why)) {
+            return std::nullopt;
+        }
+        host.names.push_back(std::move(name));
+    }
+    return host;
+}
+
+ScanFile ReadScanFile(QIODevice& in) {
+    ScanFile file;
+    int lineNumber = 0;
+    int lines = 0;
+    while (!in.atEnd()) {
+        ++lineNumber;
+        // Room for the longest line allowed, its line end and one byte more: a line that
+        // fills it without ending is too long.
+        QByteArray line = in.readLine(kMaxScanLineBytes + 2);
+        const bool ended = line.endsWith('\n');
+        if ((!ended && !in.atEnd()) || line.size() - (ended ? 1 : 0) > kMaxScanLineBytes) {
+            while (!line.endsWith('\n') && !in.atEnd()) {
+                line = in.readLine(kMaxScanLineBytes);
+            }
+            ++lines;
+            addProblem(file, lineNumber,
+                       QStringLiteral("longer than %1 bytes").arg(kMaxScanLineBytes));
+            continue;
+        }
+        if (line.trimmed().isEmpty()) {
+            continue;
+        }
+        ++lines;
+        QJsonParseError parseError{};
+        const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
+        if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+            addProblem(file, lineNumber,
+                       parseError.error != QJsonParseError::NoError
+                           ? QStringLiteral("not JSON (%1)").arg(parseError.errorString())
+                           : QStringLiteral("not a JSON object"));
+            continue;
+        }
+        QString problem;
+        std::optional<ScanHost> host = ScanHostFromJson(document.object(), &problem);
+        if (!host) {
+            addProblem(file, lineNumber, problem);
+            continue;
+        }
+        host->line = lineNumber;
+        const auto [where, added] = file.hosts.try_emplace(host->address, std::move(*host));
+        if (!added) {
+            addProblem(file, lineNumber,
+                       QStringLiteral("%1 already on line %2")
+                           .arg(addressText(where->first))
+                           .arg(where->second.line));
+        }
+    }
+    if (file.problemCount > kProblemsKept) {
+        file.problems.append(
+            QStringLiteral("%1 more lines left out").arg(file.problemCount - kProblemsKept));
+    }
+    if (lines > 0 && file.hosts.empty()) {
+        file.error = QStringLiteral("no line is a scan result");
+    }
+    return file;
+}
+
+ScanFile ReadScanFile(const QString& path) {
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        ScanFile file;
+        file.error = QStringLiteral("cannot read %1: %2").arg(path, in.errorString());
+        return file;
+    }
+    ScanFile file = ReadScanFile(in);
+    if (!file.error.isEmpty()) {
+        file.error = QStringLiteral("%1: %2").arg(path, file.error);
+    }
+    return file;
+}
+
+}  // namespace cli

@@ -1,0 +1,155 @@
+#include "report/json_line.h"
+
+#include <QByteArray>
+#include <QLocale>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace cli {
+
+namespace {
+
+constexpr char kLowerHex[] = "0123456789abcdef";
+constexpr char kUpperHex[] = "0123456789ABCDEF";
+
+char* putEscape(char* cursor, char16_t unit) {
+    *cursor++ = '\\';
+    *cursor++ = 'u';
+    *cursor++ = kLowerHex[(unit >> 12) & 0xF];
+    *cursor++ = kLowerHex[(unit >> 8) & 0xF];
+    *cursor++ = kLowerHex[(unit >> 4) & 0xF];
+    *cursor++ = kLowerHex[unit & 0xF];
+    return cursor;
+}
+
+// At most 4 bytes, from 2 units; at most 3 from 1.
+char* putUtf8(char* cursor, char32_t code) {
+    if (code < 0x800) {
+        *cursor++ = static_cast<char>(0xC0 | (code >> 6));
+    } else if (code < 0x10000) {
+        *cursor++ = static_cast<char>(0xE0 | (code >> 12));
+        *cursor++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    } else {
+        *cursor++ = static_cast<char>(0xF0 | (code >> 18));
+        *cursor++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        *cursor++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    }
+    *cursor++ = static_cast<char>(0x80 | (code & 0x3F));
+    return cursor;
+}
+
+}  // namespace
+
+void JsonLine::grow(std::size_t n) {
+    out_.resize(std::max(2 * out_.size(), size_ + n + 4096));
+}
+
+void JsonLine::string(QStringView text) {
+    separate();
+    // Written in place: room for the worst case (every unit escaped as \uXXXX), then cut
+    // to what was written.
+    char* cursor = room(6 * static_cast<std::size_t>(text.size()) + 2);
+    *cursor++ = '"';
+    const char16_t* unit = text.utf16();
+    const char16_t* const end = unit + text.size();
+    while (unit != end) {
+        const char16_t u = *unit++;
+        if (u >= 0x20 && u < 0x80 && u != u'"' && u != u'\\') {
+            *cursor++ = static_cast<char>(u);
+            continue;
+        }
+        char escaped = 0;
+        switch (u) {
+            case u'"':
+                escaped = '"';
+                break;
+            case u'\\':
+                escaped = '\\';
+                break;
+            case u'\b':
+                escaped = 'b';
+                break;
+            case u'\f':
+                escaped = 'f';
+                break;
+            case u'\n':
+                escaped = 'n';
+                break;
+            case u'\r':
+                escaped = 'r';
+                break;
+            case u'\t':
+                escaped = 't';
+                break;
+            default:
+                break;
+        }
+        if (escaped != 0) {
+            *cursor++ = '\\';
+            *cursor++ = escaped;
+        } else if (u < 0x20) {
+            cursor = putEscape(cursor, u);
+        } else if (QChar::isHighSurrogate(u) && unit != end && QChar::isLowSurrogate(*unit)) {
+            cursor = putUtf8(cursor, QChar::surrogateToUcs4(u, *unit++));
+        } else if (QChar::isSurrogate(u)) {
+            cursor = putEscape(cursor, u);
+        } else {
+            cursor = putUtf8(cursor, u);
+        }
+    }
+    *cursor++ = '"';
+    size_ = static_cast<std::size_t>(cursor - out_.data());
+}
+
+void JsonLine::stringOrNull(QStringView text) {
+    if (text.isEmpty()) {
+        null();
+    } else {
+        string(text);
+    }
+}
+
+void JsonLine::hexString(std::span<const std::uint8_t> bytes) {
+    separate();
+    char* cursor = room(2 * bytes.size() + 2);
+    *cursor++ = '"';
+    for (const std::uint8_t byte : bytes) {
+        *cursor++ = kUpperHex[byte >> 4];
+        *cursor++ = kUpperHex[byte & 0x0F];
+    }
+    *cursor++ = '"';
+    size_ = static_cast<std::size_t>(cursor - out_.data());
+}
+
+void JsonLine::integer(std::int64_t value) {
+    separate();
+    char* cursor = room(24);
+    size_ = static_cast<std::size_t>(std::to_chars(cursor, cursor + 24, value).ptr - out_.data());
+}
+
+void JsonLine::number(double value) {
+    separate();
+    if (std::isfinite(value)) {
+        const QByteArray text = QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+        put(text.constData(), static_cast<std::size_t>(text.size()));
+    } else {
+        put("null", 4);
+    }
+}
+
+void JsonLine::boolean(bool value) {
+    separate();
+    if (value) {
+        put("true", 4);
+    } else {
+        put("false", 5);
+    }
+}
+
+void JsonLine::null() {
+    separate();
+    put("null", 4);
+}
+
+}  // namespace cli

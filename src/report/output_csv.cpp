@@ -1,0 +1,94 @@
+#include <QStringList>
+
+#include "report/output.h"
+#include "nbns/name_entry.h"
+
+namespace cli {
+
+namespace {
+
+// RFC 4180: a field with a comma, a quote or a line break is quoted, quotes doubled.
+QString csvField(const QString& text) {
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') &&
+        !text.contains(u'\r')) {
+        return text;
+    }
+    return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+QString csvRow(const QStringList& fields) {
+    QStringList quoted;
+    for (const QString& field : fields) {
+        quoted << csvField(field);
+    }
+    return quoted.join(u',') + QStringLiteral("\r\n");
+}
+
+// One row per name; a host without names still gets one row, so that no target is
+// missing from the file. The header row goes out with the first host, so that a failed
+// output is noticed on the first write.
+class CsvWriter : public ResultWriter {
+public:
+    CsvWriter(OutputSink& out, const OutputSettings& settings) : out_(out), settings_(settings) {}
+
+    bool write(const HostResult& host) override {
+        QString record;
+        if (!headerWritten_) {
+            record =
+                csvRow({"address",       "host",        "outcome",   "detail",        "note",
+                        "computer_name", "aliases",     "workgroup", "user",          "mac",
+                        "name",          "suffix",      "type",      "status",        "node_type",
+                        "flags",         "description", "vendor",    "answered_from", "addresses"});
+            headerWritten_ = true;
+        }
+        const basNetBios::NodeStatusReply& r = host.reply;
+        const QStringList common{addressText(host.address),
+                                 settings_.hostName(host.address),
+                                 outcomeKey(host.outcome),
+                                 host.detail,
+                                 r.note,
+                                 r.computerName,
+                                 r.aliases.join(u','),
+                                 r.workgroup,
+                                 r.user,
+                                 macText(r, settings_.mac)};
+        // After the name's columns, so that columns added later leave the earlier ones where
+        // scripts expect them.
+        QStringList registered;
+        if (host.registered) {
+            for (const std::uint32_t address : host.registered->addresses) {
+                registered << addressText(address);
+            }
+        }
+        const QStringList trailing{
+            settings_.vendor(r.macAddress),
+            host.answeredFrom != 0 ? addressText(host.answeredFrom) : QString(),
+            registered.join(u',')};
+        if (r.names.empty()) {
+            record += csvRow(common + QStringList(7, QString()) + trailing);
+        }
+        for (const basNetBios::DecodedName& n : r.names) {
+            record +=
+                csvRow(common +
+                       QStringList{basNetBios::ComputerNameOf(n.row), n.row.suffix, n.row.type,
+                                   stateWords(n), QString(QLatin1Char(n.ownerNodeType)),
+                                   QStringLiteral("0x%1").arg(n.flags, 4, 16, QLatin1Char('0')),
+                                   n.description} +
+                       trailing);
+        }
+        return out_.write(record);
+    }
+
+private:
+    OutputSink& out_;
+    const OutputSettings settings_;  // a copy: the caller's settings may be a temporary
+    bool headerWritten_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ResultWriter> makeCsvWriter(OutputSink& out, const OutputSettings& settings) {
+    return std::make_unique<CsvWriter>(out, settings);
+}
+
+}  // namespace cli

@@ -1,0 +1,54 @@
+#include "report/display_width.h"
+#include "report/output.h"
+
+namespace cli {
+
+namespace {
+
+// One line per host, blank-separated columns: address, computer name, workgroup, user,
+// MAC, aliases (comma-separated). An empty field shows "-" so that every line has the same
+// columns, padded by display width so that Japanese names keep them in line. A host that
+// did not answer shows its outcome in place of the columns; a malformed answer shows what
+// was decoded and then why it is malformed, an answer with a note the note.
+class SummaryWriter : public ResultWriter {
+public:
+    SummaryWriter(OutputSink& out, const OutputSettings& settings)
+        : out_(out), settings_(settings) {}
+
+    bool write(const HostResult& host) override {
+        QString line = padToWidth(addressText(host.address), 16);
+        if (host.outcome == Outcome::Answered || host.outcome == Outcome::Malformed) {
+            const basNetBios::NodeStatusReply& r = host.reply;
+            line += field(r.computerName, 16) + field(r.workgroup, 16) + field(r.user, 16) +
+                    field(macText(r, settings_.mac), 18) + orDash(r.aliases.join(u','));
+            if (const QString problem = replyProblem(host); !problem.isEmpty()) {
+                line += QStringLiteral("  (%1: %2)")
+                            .arg(host.outcome == Outcome::Malformed ? QStringLiteral("malformed")
+                                                                    : QStringLiteral("note"),
+                                 problem);
+            }
+        } else {
+            line += u'(' + outcomeKey(host.outcome) + u')';
+        }
+        return out_.write(line + u'\n');
+    }
+
+private:
+    static QString orDash(const QString& text) {
+        return text.isEmpty() ? QStringLiteral("-") : text;
+    }
+    static QString field(const QString& text, int width) {
+        return padToWidth(orDash(text), width) + u' ';
+    }
+
+    OutputSink& out_;
+    const OutputSettings settings_;  // a copy: the caller's settings may be a temporary
+};
+
+}  // namespace
+
+std::unique_ptr<ResultWriter> makeSummaryWriter(OutputSink& out, const OutputSettings& settings) {
+    return std::make_unique<SummaryWriter>(out, settings);
+}
+
+}  // namespace cli

@@ -1,0 +1,142 @@
+#include <QStringList>
+#include <algorithm>
+
+#include "report/display_width.h"
+#include "report/output.h"
+#include "scan/target_list.h"
+
+namespace cli {
+
+namespace {
+
+QString orDash(const QString& text) {
+    return text.isEmpty() ? QStringLiteral("-") : text;
+}
+
+// Per host: a line of who answered what, the names' meaning, the header's facts, and the
+// name list: name and suffix, type, every state bit, owner node type, what the name is
+// used for. Columns are as wide as their widest cell in display columns, so that the
+// header stands over its column and Japanese names keep the columns in line.
+class TableWriter : public ResultWriter {
+public:
+    TableWriter(OutputSink& out, const OutputSettings& settings) : out_(out), settings_(settings) {}
+
+    bool write(const HostResult& host) override {
+        QString text = addressText(host.address);
+        if (const QString name = settings_.hostName(host.address); !name.isEmpty()) {
+            text += QStringLiteral(" (%1)").arg(name);
+        }
+        text += QStringLiteral("  ") + outcomeKey(host.outcome);
+        if (!host.detail.isEmpty()) {
+            text += QStringLiteral(" (%1)").arg(host.detail);
+        }
+        text += u'\n';
+        if (host.answeredFrom != 0) {
+            text += QStringLiteral("  Answered from %1, another address of this host\n")
+                        .arg(addressText(host.answeredFrom));
+        }
+        if (host.outcome == Outcome::Answered || host.outcome == Outcome::Malformed) {
+            text += replyText(host.reply);
+        }
+        if (host.registered) {
+            QStringList list;
+            for (const std::uint32_t address : host.registered->addresses) {
+                list << addressText(address);
+            }
+            text +=
+                QStringLiteral("  Addresses: %1\n")
+                    .arg(list.isEmpty() ? QStringLiteral("none (%1)").arg(host.registered->problem)
+                                        : list.join(QStringLiteral(", ")));
+        }
+        return out_.write(text + u'\n');
+    }
+
+private:
+    QString replyText(const basNetBios::NodeStatusReply& reply) const {
+        const QString mac = macText(reply, settings_.mac);
+        QString text =
+            QStringLiteral("  Computer name: %1   Workgroup: %2   User: %3   MAC: %4\n")
+                .arg(orDash(reply.computerName), orDash(reply.workgroup), orDash(reply.user),
+                     mac.isEmpty() ? QStringLiteral("not reported") : macWithVendor(reply, mac));
+        if (!reply.aliases.isEmpty()) {
+            text += QStringLiteral("  Aliases: %1\n").arg(reply.aliases.join(QStringLiteral(", ")));
+        }
+        if (!reply.note.isEmpty()) {
+            text += QStringLiteral("  Note: %1\n").arg(reply.note);
+        }
+        if (reply.header) {
+            const basNetBios::NodeStatusHeader& h = *reply.header;
+            QStringList flags;
+            for (const auto& [set, name] : {std::pair{h.authoritative, "AA"},
+                                            {h.truncated, "TC"},
+                                            {h.recursionDesired, "RD"},
+                                            {h.recursionAvailable, "RA"},
+                                            {h.broadcast, "B"}}) {
+                if (set) {
+                    flags << QLatin1StringView(name);
+                }
+            }
+            text += QStringLiteral("  Transaction %1, opcode %2, rcode %3, flags %4")
+                        .arg(h.transactionId)
+                        .arg(h.opcode)
+                        .arg(h.rcode)
+                        .arg(flags.isEmpty() ? QStringLiteral("none") : flags.join(u' '));
+            if (reply.record) {
+                text += QStringLiteral(", TTL %1, %2 names")
+                            .arg(reply.record->ttl)
+                            .arg(reply.record->numNames);
+            }
+            text += u'\n';
+        }
+        if (!reply.names.empty()) {
+            text += nameList(reply.names);
+        }
+        return text;
+    }
+
+    QString macWithVendor(const basNetBios::NodeStatusReply& reply, const QString& mac) const {
+        const QString vendor = settings_.vendor(reply.macAddress);
+        return vendor.isEmpty() ? mac : QStringLiteral("%1 (%2)").arg(mac, vendor);
+    }
+
+    static QString nameList(const std::vector<basNetBios::DecodedName>& names) {
+        struct Row {
+            QString name, type, status, node, use;
+        };
+        std::vector<Row> rows{{QStringLiteral("Name"), QStringLiteral("Type"),
+                               QStringLiteral("Status"), QStringLiteral("Node"),
+                               QStringLiteral("Use")}};
+        for (const basNetBios::DecodedName& n : names) {
+            rows.push_back({n.row.name + u' ' + n.row.suffix, n.row.type, orDash(stateWords(n)),
+                            QString(QLatin1Char(n.ownerNodeType)), n.description});
+        }
+        int nameWidth = 0;
+        int typeWidth = 0;
+        int statusWidth = 0;
+        for (const Row& row : rows) {
+            nameWidth = std::max(nameWidth, displayWidth(row.name));
+            typeWidth = std::max(typeWidth, displayWidth(row.type));
+            statusWidth = std::max(statusWidth, displayWidth(row.status));
+        }
+        const int nodeWidth = displayWidth(rows.front().node);
+        QString text;
+        for (const Row& row : rows) {
+            text += QStringLiteral("  ") + padToWidth(row.name, nameWidth) + QStringLiteral("  ") +
+                    padToWidth(row.type, typeWidth) + QStringLiteral("  ") +
+                    padToWidth(row.status, statusWidth) + QStringLiteral("  ") +
+                    padToWidth(row.node, nodeWidth) + QStringLiteral("  ") + row.use + u'\n';
+        }
+        return text;
+    }
+
+    OutputSink& out_;
+    const OutputSettings settings_;  // a copy: the caller's settings may be a temporary
+};
+
+}  // namespace
+
+std::unique_ptr<ResultWriter> makeTableWriter(OutputSink& out, const OutputSettings& settings) {
+    return std::make_unique<TableWriter>(out, settings);
+}
+
+}  // namespace cli

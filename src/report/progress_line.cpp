@@ -1,0 +1,86 @@
+#include "report/progress_line.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+
+namespace cli {
+
+namespace {
+
+// Carriage return and erase-line.
+constexpr char kErase[] = "\r\033[K";
+
+// Read by the signal handler: the terminal's descriptor while a line is on screen, else -1.
+std::atomic<int> shownOn{-1};
+struct sigaction previousInt {};
+struct sigaction previousTerm {};
+
+void eraseAndEnd(int signal) {
+    if (const int fd = shownOn.exchange(-1); fd >= 0) {
+        [[maybe_unused]] const ssize_t n = ::write(fd, kErase, sizeof kErase - 1);
+    }
+    // The usual ending by this signal, so that the shell sees it.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+QString minutesAndSeconds(long long seconds) {
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+QString progressText(const ScanCounters& c) {
+    QString text =
+        QStringLiteral("%1/%2 done, %3 answered").arg(c.done).arg(c.total).arg(c.answered);
+    if (c.elapsedSeconds <= 0) {
+        return text;
+    }
+    text +=
+        QStringLiteral(", %1 req/s").arg(static_cast<double>(c.sent) / c.elapsedSeconds, 0, 'f', 0);
+    if (c.done >= c.total) {
+        return text;
+    }
+    if (c.secondsLeft >= 0) {
+        // Rounded up: "0:00 left" only once nothing is left to wait for.
+        const auto left = static_cast<long long>(c.secondsLeft + 0.999);
+        return text + QStringLiteral(", %1 left").arg(minutesAndSeconds(left));
+    }
+    if (c.done > 0) {
+        const auto left = static_cast<long long>(static_cast<double>(c.total - c.done) *
+                                                 c.elapsedSeconds / static_cast<double>(c.done));
+        text += QStringLiteral(", %1 left").arg(minutesAndSeconds(left));
+    }
+    return text;
+}
+
+ProgressLine::ProgressLine(std::FILE* terminal) : terminal_(terminal) {
+    struct sigaction action {};
+    action.sa_handler = eraseAndEnd;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, &previousInt);
+    ::sigaction(SIGTERM, &action, &previousTerm);
+}
+
+ProgressLine::~ProgressLine() {
+    clear();
+    ::sigaction(SIGINT, &previousInt, nullptr);
+    ::sigaction(SIGTERM, &previousTerm, nullptr);
+}
+
+void ProgressLine::show(const ScanCounters& counters) {
+    shownOn = ::fileno(terminal_);
+    std::fprintf(terminal_, "%s%s", kErase, progressText(counters).toLocal8Bit().constData());
+    std::fflush(terminal_);
+}
+
+void ProgressLine::clear() {
+    if (shownOn.exchange(-1) >= 0) {
+        std::fputs(kErase, terminal_);
+        std::fflush(terminal_);
+    }
+}
+
+}  // namespace cli

@@ -1,0 +1,35 @@
+#pragma once
+
+// A one-line progress report on a terminal, rewritten in place, taken away before a result
+// line is written to the same terminal, and erased at the end and on Ctrl-C.
+
+#include <QString>
+#include <cstdio>
+
+#include "scan/scan_engine.h"
+
+namespace cli {
+
+// "120/200 done, 97 answered, 410 req/s, 0:03 left". The time left is the engine's bound
+// when it gives one (it knows how long the requests under way may still wait), else an
+// extrapolation from the hosts done so far.
+QString progressText(const ScanCounters& counters);
+
+class ProgressLine {
+public:
+    // Takes over SIGINT and SIGTERM while it lives, to erase the line before the program
+    // ends by them; one progress line at a time.
+    explicit ProgressLine(std::FILE* terminal);
+    ~ProgressLine();
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    void show(const ScanCounters& counters);
+    // Erases the line if it is shown; the next show() draws it again.
+    void clear();
+
+private:
+    std::FILE* terminal_;
+};
+
+}  // namespace cli

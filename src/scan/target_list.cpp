@@ -1,0 +1,369 @@
+#include "scan/target_list.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace cli {
+
+namespace {
+
+// A single range may cover at most a /8; beyond that a typing slip would mean a scan of
+// days.
+constexpr std::uint64_t kMaxRangeSize = std::uint64_t{1} << 24;
+
+// RFC 1123 host name: labels of letters, digits and inner hyphens, not all digits at the
+// top (that would be a mistyped address).
+bool isHostName(const QString& text) {
+    static const QRegularExpression label(
+        QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
+    QString name = text.endsWith(u'.') ? text.chopped(1) : text;
+    if (name.isEmpty() || name.size() > 253) {
+        return false;
+    }
+    const QStringList labels = name.split(u'.');
+    for (const QString& part : labels) {
+        if (!label.match(part).hasMatch()) {
+            return false;
+        }
+    }
+    bool digitsOnly = false;
+    labels.last().toUInt(&digitsOnly);
+    return !digitsOnly;
+}
+
+QString problem(const QString& word, const QString& what) {
+    return QStringLiteral("'%1': %2").arg(escapedText(word.toUtf8()), what);
+}
+
+// Why no request may go to the range (a single address or more), or "".
+QString notForOneHost(AddressRange range) {
+    const auto overlaps = [&range](std::uint32_t first, std::uint32_t last) {
+        return range.first <= last && first <= range.last;
+    };
+    const char* what = overlaps(0, 0)                       ? "0.0.0.0 (this host)"
+                       : overlaps(0xE0000000u, 0xEFFFFFFFu) ? "multicast (224.0.0.0/4)"
+                       : overlaps(0xFFFFFFFFu, 0xFFFFFFFFu)
+                           ? "the broadcast address 255.255.255.255"
+                           : nullptr;
+    if (what == nullptr) {
+        return {};
+    }
+    return QStringLiteral("%1 %2, not one host (node status asks hosts one by one)")
+        .arg(range.size() == 1 ? QStringLiteral("is") : QStringLiteral("includes"),
+             QLatin1StringView(what));
+}
+
+// Length of the UTF-8 sequence at bytes[i] when it is one, encodes no control character
+// and no surrogate, and is the shortest form; 0 otherwise.
+qsizetype printableSequence(QByteArrayView bytes, qsizetype i) {
+    const auto byte = [&bytes](qsizetype at) { return static_cast<std::uint8_t>(bytes[at]); };
+    const std::uint8_t lead = byte(i);
+    if (lead < 0x80) {
+        return lead >= 0x20 && lead != 0x7F && lead != '\\' ? 1 : 0;
+    }
+    const qsizetype length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (length == 0 || lead > 0xF4 || i + length > bytes.size()) {
+        return 0;
+    }
+    char32_t c = lead & (0x7F >> length);
+    for (qsizetype k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) {
+            return 0;
+        }
+        c = (c << 6) | (byte(i + k) & 0x3F);
+    }
+    const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < smallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) ||
+        (c >= 0x80 && c <= 0x9F)) {
+        return 0;
+    }
+    return length;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> resolveWithSystem(const QString& name) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(name.toLocal8Bit().constData(), nullptr, &hints, &found) != 0) {
+        return std::nullopt;
+    }
+    std::optional<std::uint32_t> address;
+    if (found != nullptr && found->ai_family == AF_INET) {
+        address = ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
+    }
+    freeaddrinfo(found);
+    return address;
+}
+
+QString addressText(std::uint32_t address) {
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(address >> 24)
+        .arg((address >> 16) & 0xFF)
+        .arg((address >> 8) & 0xFF)
+        .arg(address & 0xFF);
+}
+
+QString escapedText(QByteArrayView bytes) {
+    QString text;
+    for (qsizetype i = 0; i < bytes.size();) {
+        if (const qsizetype n = printableSequence(bytes, i); n > 0) {
+            text += QString::fromUtf8(bytes.sliced(i, n));
+            i += n;
+        } else if (bytes[i] == '\\') {
+            text += QStringLiteral("\\\\");
+            ++i;
+        } else {
+            text += QStringLiteral("\\x%1").arg(static_cast<std::uint8_t>(bytes[i]), 2, 16,
+                                                QLatin1Char('0'));
+            ++i;
+        }
+    }
+    return text;
+}
+
+std::optional<std::uint32_t> parseDotted(const QString& text, QString* fault,
+                                         LeadingZeros leadingZeros) {
+    const auto refuse = [fault](const QString& why) {
+        if (fault != nullptr) {
+            *fault = why;
+        }
+        return std::nullopt;
+    };
+    const QStringList parts = text.split(u'.');
+    if (parts.size() != 4) {
+        return std::nullopt;
+    }
+    std::uint32_t address = 0;
+    for (const QString& part : parts) {
+        if (part.isEmpty() || part.size() > 3 ||
+            !std::all_of(part.begin(), part.end(),
+                         [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+            return std::nullopt;
+        }
+        if (leadingZeros == LeadingZeros::Refused && part.size() > 1 && part.startsWith(u'0')) {
+            return refuse(QStringLiteral("octet with a leading zero"));
+        }
+        const uint value = part.toUInt();
+        if (value > 255) {
+            return refuse(QStringLiteral("octet above 255"));
+        }
+        address = (address << 8) | value;
+    }
+    return address;
+}
+
+TargetList::TargetList(HostResolver resolver) : resolver_(std::move(resolver)) {}
+
+QString TargetList::hostName(std::uint32_t address) const {
+    const auto found = hostNames_.find(address);
+    return found == hostNames_.end() ? QString() : found->second;
+}
+
+QString TargetList::add(const QString& word) {
+    QString fault;
+    if (const qsizetype slash = word.indexOf(u'/'); slash >= 0) {
+        const auto base = parseDotted(word.left(slash), &fault);
+        if (!base) {
+            return problem(word,
+                           fault.isEmpty()
+                               ? QStringLiteral("CIDR block needs a dotted address before '/'")
+                               : fault);
+        }
+        const QString lengthText = word.mid(slash + 1);
+        bool ok = false;
+        const uint length = lengthText.toUInt(&ok);
+        if (!ok || lengthText.startsWith(u'+') || length < 8 || length > 32) {
+            return problem(word, QStringLiteral("prefix length must be 8 to 32"));
+        }
+        // Host bits given are ignored: 192.0.2.77/24 is the block 192.0.2.0/24.
+        const std::uint32_t mask = length == 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> length);
+        AddressRange block{*base & mask, (*base & mask) | ~mask};
+        if (const QString why = notForOneHost(block); !why.isEmpty()) {
+            return problem(word, why);
+        }
+        if (length <= 30 && !keepBlockEnds_) {
+            block = {block.first + 1, block.last - 1};
+        }
+        addRange(block);
+        return {};
+    }
+    if (const qsizetype dash = word.indexOf(u'-');
+        dash >= 0 && parseDotted(word.left(dash), &fault)) {
+        const std::uint32_t first = *parseDotted(word.left(dash), &fault);
+        const QString endText = word.mid(dash + 1);
+        std::optional<std::uint32_t> last = parseDotted(endText, &fault);
+        if (!last && fault.isEmpty() && !endText.contains(u'.')) {
+            // "192.0.2.1-40": the end replaces the last octet.
+            const auto octet = parseDotted(QStringLiteral("0.0.0.") + endText, &fault);
+            if (octet) {
+                last = (first & 0xFFFFFF00u) | *octet;
+            }
+        }
+        if (!last) {
+            return problem(word,
+                           fault.isEmpty()
+                               ? QStringLiteral("range end must be an octet or a dotted address")
+                               : fault);
+        }
+        if (*last < first) {
+            return problem(word, QStringLiteral("range end lies before its start"));
+        }
+        if (AddressRange{first, *last}.size() > kMaxRangeSize) {
+            return problem(word, QStringLiteral("range larger than a /8"));
+        }
+        if (const QString why = notForOneHost({first, *last}); !why.isEmpty()) {
+            return problem(word, why);
+        }
+        addRange({first, *last});
+        return {};
+    }
+    if (const auto address = parseDotted(word, &fault)) {
+        if (const QString why = notForOneHost({*address, *address}); !why.isEmpty()) {
+            return problem(word, why);
+        }
+        addRange({*address, *address});
+        return {};
+    }
+    // Digits, dots and dashes only: a mistyped address or range, never a name to look up.
+    static const QRegularExpression numeric(QStringLiteral("^[0-9.-]+$"));
+    if (numeric.match(word).hasMatch()) {
+        return problem(word,
+                       fault.isEmpty() ? QStringLiteral("not a dotted address or range") : fault);
+    }
+    if (!isHostName(word)) {
+        return problem(word, QStringLiteral("not an address, CIDR block, range or host name"));
+    }
+    const auto address = resolver_(word);
+    if (!address) {
+        return problem(word, QStringLiteral("host name has no IPv4 address"));
+    }
+    if (const QString why = notForOneHost({*address, *address}); !why.isEmpty()) {
+        return problem(word,
+                       QStringLiteral("resolves to %1, which %2").arg(addressText(*address), why));
+    }
+    hostNames_.try_emplace(*address, word);
+    addRange({*address, *address});
+    return {};
+}
+
+QString TargetList::addFile(const QString& path) {
+    QFile file;
+    const bool opened = path == u"-" ? file.open(stdin, QIODevice::ReadOnly)
+                                     : (file.setFileName(path), file.open(QIODevice::ReadOnly));
+    const QString shownPath = escapedText(path.toUtf8());
+    if (!opened) {
+        return QStringLiteral("%1: %2").arg(shownPath, file.errorString());
+    }
+    for (int number = 1;; ++number) {
+        // One byte more than a line may hold tells a long line from one that fits.
+        QByteArray line = file.readLine(kMaxLineBytes + 2);
+        if (line.isEmpty()) {
+            if (file.error() != QFileDevice::NoError) {
+                return QStringLiteral("%1:%2: %3")
+                    .arg(shownPath)
+                    .arg(number)
+                    .arg(file.errorString());
+            }
+            return {};
+        }
+        // Without its line break a line ended at the file's end or at the limit.
+        if (line.endsWith('\n')) {
+            line.chop(1);
+        }
+        if (line.size() > kMaxLineBytes) {
+            return QStringLiteral("%1:%2: line longer than %3 bytes")
+                .arg(shownPath)
+                .arg(number)
+                .arg(kMaxLineBytes);
+        }
+        if (const qsizetype hash = line.indexOf('#'); hash >= 0) {
+            line.truncate(hash);
+        }
+        for (const QByteArray& word : line.replace(',', ' ').simplified().split(' ')) {
+            if (word.isEmpty()) {
+                continue;
+            }
+            const auto where = [&](const QString& what) {
+                return QStringLiteral("%1:%2: %3").arg(shownPath).arg(number).arg(what);
+            };
+            if (word.size() > kMaxWordBytes) {
+                return where(QStringLiteral("word longer than %1 bytes").arg(kMaxWordBytes));
+            }
+            // Every valid target is printable ASCII; anything else is shown escaped.
+            const bool ascii =
+                std::all_of(word.begin(), word.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+            const QString fault =
+                ascii ? add(QString::fromLatin1(word))
+                      : QStringLiteral("'%1': not an address, CIDR block, range or host name")
+                            .arg(escapedText(word));
+            if (!fault.isEmpty()) {
+                return where(fault);
+            }
+        }
+    }
+}
+
+std::vector<std::uint32_t> TargetList::addresses() const {
+    std::vector<std::uint32_t> all;
+    all.reserve(static_cast<std::size_t>(size_));
+    for (const AddressRange& range : ranges_) {
+        for (std::uint64_t a = range.first; a <= range.last; ++a) {
+            all.push_back(static_cast<std::uint32_t>(a));
+        }
+    }
+    return all;
+}
+
+void TargetList::addRange(AddressRange range) {
+    // Append the parts not yet covered, in address order.
+    std::uint64_t next = range.first;
+    auto it = covered_.upper_bound(range.first);
+    if (it != covered_.begin() && std::prev(it)->second >= range.first) {
+        next = std::uint64_t{std::prev(it)->second} + 1;
+    }
+    while (next <= range.last) {
+        const std::uint64_t gapEnd = it == covered_.end()
+                                         ? range.last
+                                         : std::min<std::uint64_t>(range.last, it->first - 1ull);
+        if (gapEnd >= next) {
+            const AddressRange piece{static_cast<std::uint32_t>(next),
+                                     static_cast<std::uint32_t>(gapEnd)};
+            if (!ranges_.empty() && std::uint64_t{ranges_.back().last} + 1 == piece.first) {
+                ranges_.back().last = piece.last;
+            } else {
+                ranges_.push_back(piece);
+            }
+            size_ += piece.size();
+        }
+        if (it == covered_.end()) {
+            break;
+        }
+        next = std::uint64_t{it->second} + 1;
+        ++it;
+    }
+    // Merge the range into the coverage, with every interval it touches or adjoins.
+    std::uint32_t first = range.first;
+    std::uint32_t last = range.last;
+    auto from = covered_.upper_bound(first);
+    if (from != covered_.begin() && std::uint64_t{std::prev(from)->second} + 1 >= first) {
+        --from;
+    }
+    auto to = from;
+    while (to != covered_.end() && to->first <= std::uint64_t{last} + 1) {
+        first = std::min(first, to->first);
+        last = std::max(last, to->second);
+        ++to;
+    }
+    covered_.erase(from, to);
+    covered_.emplace(first, last);
+}
+
+}  // namespace cli

@@ -1,1 +1,0 @@
-#include "sockets/application.h"

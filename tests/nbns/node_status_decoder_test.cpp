@@ -1,0 +1,479 @@
+#include "nbns/node_status_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "nbns/node_status_request.h"
+#include "support/captures/captures.h"
+#include "support/nbns_datagram.h"
+#include "support/qstring_printer.h"
+
+namespace basNetBios {
+
+inline void PrintTo(DecodeFault fault, std::ostream* out) {
+    *out << DecodeFaultKey(fault).toStdString();
+}
+
+}  // namespace basNetBios
+
+namespace {
+
+using basNetBios::DecodeFault;
+using basNetBios::DecodeNodeStatus;
+using basNetBios::NodeStatusReply;
+using nbns_test::Bytes;
+
+// nmbd (Samba 4.17) answering our request, captured on a lab bridge: HOST01 <00> <03>
+// <20> unique, LABGROUP <00> <1E> group, all B-node and active; 46 zero statistics bytes.
+const Bytes kNmbdAnswer = nbns_test::capture("response-nmbd-to-ours");
+
+NodeStatusReply decode(const Bytes& bytes) {
+    return DecodeNodeStatus(bytes);
+}
+
+TEST(NodeStatusDecoder, ReadsNmbdAnswer) {
+    ASSERT_EQ(kNmbdAnswer.size(), 193u);
+    const NodeStatusReply r = decode(kNmbdAnswer);
+    EXPECT_EQ(r.fault, DecodeFault::None);
+    ASSERT_TRUE(r.header && r.record && r.statistics);
+    EXPECT_EQ(r.header->transactionId, 0x3039);
+    EXPECT_TRUE(r.header->response);
+    EXPECT_TRUE(r.header->authoritative);
+    EXPECT_FALSE(r.header->broadcast);
+    EXPECT_EQ(r.header->anCount, 1);
+    EXPECT_EQ(r.record->type, 0x21);
+    EXPECT_EQ(r.record->rdLength, 137);
+    EXPECT_EQ(r.record->numNames, 5);
+    ASSERT_EQ(r.names.size(), 5u);
+    EXPECT_EQ(r.names[0].row.name, QStringLiteral("HOST01         "));
+    EXPECT_EQ(r.names[1].row.suffix, QStringLiteral("<03>"));
+    EXPECT_EQ(r.names[3].row.type, QStringLiteral("GROUP"));
+    EXPECT_EQ(r.names[4].row.state, QStringLiteral("Registered"));
+    for (const auto& name : r.names) {
+        EXPECT_EQ(name.ownerNodeType, 'B');
+        EXPECT_TRUE(name.active);
+        EXPECT_FALSE(name.permanent || name.conflict || name.deregistering);
+    }
+    EXPECT_EQ(r.computerName, QStringLiteral("HOST01"));
+    EXPECT_EQ(r.workgroup, QStringLiteral("LABGROUP"));
+    EXPECT_EQ(r.user, QString()) << "the <03> name is the computer's own";
+    EXPECT_EQ(r.macAddress, QString()) << "all zeros: not reported";
+    EXPECT_EQ(r.names[0].description, QStringLiteral("ワークステーション・サービス"));
+    EXPECT_EQ(r.names[2].description, QStringLiteral("ファイル・サーバ・サービス"));
+    EXPECT_EQ(r.names[3].description, QStringLiteral("ドメイン名"));
+    EXPECT_EQ(r.names[4].description, QStringLiteral("Browser Service Elections"));
+}
+
+// A Windows-style answer: H-node names, a logged-on user, the master browser name, IIS
+// names, an adapter address and a counter in every statistics field (each value tells
+// its field's offset apart from its neighbours').
+Bytes windowsAnswer() {
+    Bytes statistics = {0x00, 0x0C, 0x29, 0x0A, 0x1B, 0x2C,  // UNIT_ID
+                        0x11, 0x22,                          // JUMPERS, TEST_RESULT
+                        0x03, 0x01, 0x00, 0x3C,              // VERSION_NUMBER, PERIOD
+                        0x00, 0x05, 0x00, 0x06,              // CRCs, ALIGNMENT_ERRORS
+                        0x00, 0x07, 0x00, 0x08};             // COLLISIONS, SEND_ABORTS
+    nbns_test::put32(statistics, 0x01020304);                // NUMBER_GOOD_SENDS
+    nbns_test::put32(statistics, 0x0A0B0C0D);                // NUMBER_GOOD_RECEIVES
+    for (std::uint16_t v = 9; v <= 17; ++v) {                // RETRANSMITS .. PACKET_SIZE
+        nbns_test::put16(statistics, static_cast<std::uint16_t>(v == 17 ? 1460 : v));
+    }
+    const Bytes msBrowse = {0x01, 0x02, '_', '_', 'M', 'S',  'B',  'R',  'O',
+                            'W',  'S',  'E', '_', '_', 0x02, 0x01, 0xE4, 0x00};
+    return nbns_test::answer(
+        {.transactionId = 0xBEEF, .word = 0x8500, .ttl = 300000},
+        {nbns_test::entry("WINPC", 0x00, 0x6400), nbns_test::entry("WORKGROUP", 0x00, 0xE400),
+         nbns_test::entry("WINPC", 0x20, 0x6400), nbns_test::entry("WORKGROUP", 0x1E, 0xE400),
+         nbns_test::entry("ALICE", 0x03, 0x6400), msBrowse,
+         nbns_test::entry("INet~Services", 0x1C, 0xE400),
+         nbns_test::entry("IS~WINPC", 0x00, 0x6400), nbns_test::entry("WORKGROUP", 0x1C, 0xE400),
+         nbns_test::entry("WINPC", 0x7F, 0x6400)},
+        statistics);
+}
+
+TEST(NodeStatusDecoder, ReadsWindowsAnswerWithMacAndStatistics) {
+    const NodeStatusReply r = decode(windowsAnswer());
+    EXPECT_EQ(r.fault, DecodeFault::None);
+    ASSERT_TRUE(r.header && r.record && r.statistics);
+    EXPECT_EQ(r.header->transactionId, 0xBEEF);
+    EXPECT_TRUE(r.header->recursionDesired);
+    EXPECT_EQ(r.record->ttl, 300000u);
+    EXPECT_EQ(r.macAddress, QStringLiteral("000C290A1B2C"));
+    EXPECT_EQ(r.computerName, QStringLiteral("WINPC")) << "IS~WINPC does not name it";
+    EXPECT_EQ(r.workgroup, QStringLiteral("WORKGROUP"));
+    EXPECT_EQ(r.user, QStringLiteral("ALICE"));
+    const basNetBios::NodeStatistics& s = *r.statistics;
+    EXPECT_EQ(s.jumpers, 0x11);
+    EXPECT_EQ(s.testResult, 0x22);
+    EXPECT_EQ(s.versionNumber, 0x0301);
+    EXPECT_EQ(s.periodOfStatistics, 60);
+    EXPECT_EQ(s.numberOfCrcs, 5);
+    EXPECT_EQ(s.numberAlignmentErrors, 6);
+    EXPECT_EQ(s.numberOfCollisions, 7);
+    EXPECT_EQ(s.numberSendAborts, 8);
+    EXPECT_EQ(s.numberGoodSends, 0x01020304u);
+    EXPECT_EQ(s.numberGoodReceives, 0x0A0B0C0Du);
+    EXPECT_EQ(s.numberRetransmits, 9);
+    EXPECT_EQ(s.numberNoResourceConditions, 10);
+    EXPECT_EQ(s.numberFreeCommandBlocks, 11);
+    EXPECT_EQ(s.totalNumberCommandBlocks, 12);
+    EXPECT_EQ(s.maxTotalNumberCommandBlocks, 13);
+    EXPECT_EQ(s.numberPendingSessions, 14);
+    EXPECT_EQ(s.maxNumberOfPendingSessions, 15);
+    EXPECT_EQ(s.maxTotalSessionsPossible, 16);
+    EXPECT_EQ(s.sessionDataPacketSize, 1460);
+
+    ASSERT_EQ(r.names.size(), 10u);
+    EXPECT_EQ(r.names[0].ownerNodeType, 'H');
+    EXPECT_EQ(r.names[5].row.name, QStringLiteral("..__MSBROWSE__."));
+    const char* const uses[] = {"ワークステーション・サービス",
+                                "ドメイン名",
+                                "ファイル・サーバ・サービス",
+                                "Browser Service Elections",
+                                "メッセンジャー・サービス",
+                                "マスタ・ブラウザ",
+                                "IIS（Internet Information Services）",
+                                "IIS（Internet Information Services）",
+                                "ドメイン・コントローラ",
+                                "unknown"};
+    for (std::size_t i = 0; i < r.names.size(); ++i) {
+        EXPECT_EQ(r.names[i].description, QString::fromUtf8(uses[i])) << "name " << i;
+    }
+}
+
+struct FlagCase {
+    const char* label;
+    std::uint16_t flags;
+    bool group;
+    char nodeType;
+    bool drg, cnf, act, prm;
+    const char* state;
+};
+
+class NameFlagsTest : public ::testing::TestWithParam<FlagCase> {};
+
+TEST_P(NameFlagsTest, DecodesEveryBit) {
+    const FlagCase& c = GetParam();
+    const NodeStatusReply r = decode(
+        nbns_test::answer({}, {nbns_test::entry("N", 0x20, c.flags)}, nbns_test::statistics()));
+    ASSERT_EQ(r.names.size(), 1u);
+    const auto& n = r.names[0];
+    EXPECT_EQ(n.flags, c.flags);
+    EXPECT_EQ(n.group, c.group);
+    EXPECT_EQ(n.ownerNodeType, c.nodeType);
+    EXPECT_EQ(n.deregistering, c.drg);
+    EXPECT_EQ(n.conflict, c.cnf);
+    EXPECT_EQ(n.active, c.act);
+    EXPECT_EQ(n.permanent, c.prm);
+    EXPECT_EQ(n.row.state, QLatin1StringView(c.state));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NameFlagsTest,
+    ::testing::Values(
+        FlagCase{"None", 0x0000, false, 'B', false, false, false, false, ""},
+        FlagCase{"GroupActive", 0x8400, true, 'B', false, false, true, false, "Registered"},
+        FlagCase{"ActivePermanent", 0x0600, false, 'B', false, false, true, true, "Permanent Name"},
+        FlagCase{"ConflictDeregistering", 0x1800, false, 'B', true, true, false, false,
+                 "Name Conflict"},
+        FlagCase{"PNode", 0x2400, false, 'P', false, false, true, false, "Registered"},
+        FlagCase{"MNode", 0x4400, false, 'M', false, false, true, false, "Registered"},
+        FlagCase{"HNodeGroup", 0xE400, true, 'H', false, false, true, false, "Registered"},
+        FlagCase{"ReservedBitsChangeNothing", 0x05FF, false, 'B', false, false, true, false,
+                 "Registered"}),
+    [](const auto& row) { return std::string(row.param.label); });
+
+Bytes nmbdCut(std::size_t size) {
+    return Bytes(kNmbdAnswer.begin(), kNmbdAnswer.begin() + static_cast<long>(size));
+}
+
+Bytes withNumNames(Bytes bytes, std::uint8_t count) {
+    bytes[56] = count;
+    return bytes;
+}
+
+Bytes requestBytes() {
+    const auto& request = basNetBios::NodeStatusRequest();
+    return Bytes(request.begin(), request.end());
+}
+
+struct MalformedCase {
+    const char* label;
+    Bytes datagram;
+    DecodeFault fault;
+    std::size_t names;  // decoded before the fault
+    const char* mac;
+    bool statistics = false;
+    const char* note = "";
+};
+
+class MalformedTest : public ::testing::TestWithParam<MalformedCase> {};
+
+TEST_P(MalformedTest, NamesTheFaultAndKeepsWhatWasRead) {
+    const MalformedCase& c = GetParam();
+    const NodeStatusReply r = decode(c.datagram);
+    EXPECT_EQ(r.fault, c.fault);
+    EXPECT_FALSE(basNetBios::DecodeFaultText(r.fault).isEmpty());
+    EXPECT_EQ(r.names.size(), c.names);
+    EXPECT_EQ(r.macAddress, QLatin1StringView(c.mac));
+    EXPECT_EQ(r.statistics.has_value(), c.statistics);
+    EXPECT_EQ(r.note, QLatin1StringView(c.note));
+}
+
+const Bytes kWithMac = {0x00, 0x0C, 0x29, 0x0A, 0x1B, 0x2C, 0x01, 0x02};
+
+// Two names and a statistics block whose first 36 bytes would pass for two more entries.
+Bytes twoNamesAndStatistics() {
+    Bytes statistics = kWithMac;
+    statistics.resize(46, 'S');
+    return nbns_test::answer(
+        {}, {nbns_test::entry("PC1", 0, 0x0400), nbns_test::entry("WG", 0, 0x8400)}, statistics);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MalformedTest,
+    ::testing::Values(
+        MalformedCase{"ShortHeader", nmbdCut(11), DecodeFault::ShortHeader, 0, ""},
+        MalformedCase{"HeaderOnly", nmbdCut(12), DecodeFault::TruncatedName, 0, ""},
+        MalformedCase{"OurRequest", requestBytes(), DecodeFault::NotResponse, 0, ""},
+        MalformedCase{"NegativeResponse", nbns_test::answer({.word = 0x8403}, {}, {}),
+                      DecodeFault::NegativeResponse, 0, ""},
+        MalformedCase{"OpcodeRegistration", nbns_test::answer({.word = 0xAC00}, {}, {}),
+                      DecodeFault::WrongOpcode, 0, ""},
+        MalformedCase{"NoAnswerRecord", nbns_test::answer({.anCount = 0}, {}, {}),
+                      DecodeFault::NoAnswer, 0, ""},
+        MalformedCase{"NameCutShort", nmbdCut(30), DecodeFault::TruncatedName, 0, ""},
+        MalformedCase{"RecordCutShort", nmbdCut(50), DecodeFault::ShortRecord, 0, ""},
+        MalformedCase{"NoNumNames", nmbdCut(56), DecodeFault::RdataBeyondData, 0, ""},
+        MalformedCase{"TypeNb", nbns_test::answer({.type = 0x0020}, {}, {}), DecodeFault::WrongType,
+                      0, ""},
+        MalformedCase{"ClassNotIn", nbns_test::answer({.rrClass = 0x00FF}, {}, {}),
+                      DecodeFault::WrongClass, 0, ""},
+        MalformedCase{"DatagramShorterThanRdlength", nmbdCut(100), DecodeFault::RdataBeyondData, 2,
+                      "", false, "NUM_NAMES claims 5 entries; the data holds 2 whole ones"},
+        MalformedCase{
+            "NumNamesBeyondData",
+            withNumNames(nbns_test::answer(
+                             {}, {nbns_test::entry("A", 0, 0), nbns_test::entry("B", 0, 0)}, {}),
+                         5),
+            DecodeFault::NamesBeyondData, 2, "", false,
+            "NUM_NAMES claims 5 entries; the data holds 2 whole ones"},
+        MalformedCase{"NumNames255WithOneEntry",
+                      withNumNames(nbns_test::answer({}, {nbns_test::entry("A", 0, 0)},
+                                                     nbns_test::statistics()),
+                                   255),
+                      DecodeFault::NamesBeyondData, 1, "", true,
+                      "NUM_NAMES claims 255 entries; the data holds 1 and the statistics"},
+        MalformedCase{"NumNamesOneTooManyTakesNoStatisticsBytes",
+                      withNumNames(twoNamesAndStatistics(), 3), DecodeFault::NamesBeyondData, 2,
+                      "000C290A1B2C", true,
+                      "NUM_NAMES claims 3 entries; the data holds 2 and the statistics"},
+        MalformedCase{"NumNamesFourTooManyTakesNoStatisticsBytes",
+                      withNumNames(twoNamesAndStatistics(), 6), DecodeFault::NamesBeyondData, 2,
+                      "000C290A1B2C", true,
+                      "NUM_NAMES claims 6 entries; the data holds 2 and the statistics"}),
+    [](const auto& row) { return std::string(row.param.label); });
+
+// Answers that other clients accept although their statistics are cut short: the names
+// and the adapter address when present, and a note.
+struct ShortStatisticsCase {
+    const char* label;
+    Bytes statistics;
+    const char* mac;
+    const char* note;
+};
+
+class ShortStatisticsTest : public ::testing::TestWithParam<ShortStatisticsCase> {};
+
+TEST_P(ShortStatisticsTest, IsAnAnswerWithANote) {
+    const ShortStatisticsCase& c = GetParam();
+    const NodeStatusReply r = decode(nbns_test::answer(
+        {}, {nbns_test::entry("PC1", 0, 0x0400), nbns_test::entry("WG", 0, 0x8400)}, c.statistics));
+    EXPECT_TRUE(r.ok()) << basNetBios::DecodeFaultKey(r.fault).toStdString();
+    ASSERT_EQ(r.names.size(), 2u);
+    EXPECT_EQ(r.computerName, QStringLiteral("PC1"));
+    EXPECT_EQ(r.workgroup, QStringLiteral("WG"));
+    EXPECT_EQ(r.macAddress, QLatin1StringView(c.mac));
+    EXPECT_FALSE(r.statistics);
+    EXPECT_EQ(r.note, QLatin1StringView(c.note));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShortStatisticsTest,
+    ::testing::Values(ShortStatisticsCase{"Missing", {}, "", "statistics cut short: 0 of 46 bytes"},
+                      ShortStatisticsCase{"FiveBytes",
+                                          Bytes(kWithMac.begin(), kWithMac.begin() + 5), "",
+                                          "statistics cut short: 5 of 46 bytes"},
+                      ShortStatisticsCase{"MacOnly", Bytes(kWithMac.begin(), kWithMac.begin() + 6),
+                                          "000C290A1B2C", "statistics cut short: 6 of 46 bytes"},
+                      ShortStatisticsCase{"CutAfterMac", kWithMac, "000C290A1B2C",
+                                          "statistics cut short: 8 of 46 bytes"}),
+    [](const auto& row) { return std::string(row.param.label); });
+
+// Which names are the computer's, its aliases, the workgroup and a user, on answers as
+// Windows and Samba give them.
+struct MeaningCase {
+    const char* label;
+    std::vector<Bytes> entries;
+    const char* computer;
+    QStringList aliases;
+    const char* workgroup;
+    const char* user;
+};
+
+class NameMeaningTest : public ::testing::TestWithParam<MeaningCase> {};
+
+TEST_P(NameMeaningTest, FirstComputerNameAliasesAndUser) {
+    const MeaningCase& c = GetParam();
+    const NodeStatusReply r = decode(nbns_test::answer({}, c.entries, nbns_test::statistics()));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.computerName, QLatin1StringView(c.computer));
+    EXPECT_EQ(r.aliases, c.aliases);
+    EXPECT_EQ(r.workgroup, QLatin1StringView(c.workgroup));
+    EXPECT_EQ(r.user, QLatin1StringView(c.user));
+}
+
+const Bytes kMsBrowse = {0x01, 0x02, '_', '_', 'M', 'S',  'B',  'R',  'O',
+                         'W',  'S',  'E', '_', '_', 0x02, 0x01, 0x84, 0x00};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NameMeaningTest,
+    ::testing::Values(
+        MeaningCase{
+            "NmbdWithAliasesAndMasterBrowser",
+            {nbns_test::entry("HOST01", 0x00, 0x0400), nbns_test::entry("HOST01", 0x03, 0x0400),
+             nbns_test::entry("HOST01", 0x20, 0x0400), nbns_test::entry("FILES", 0x00, 0x0400),
+             nbns_test::entry("FILES", 0x03, 0x0400), nbns_test::entry("FILES", 0x20, 0x0400),
+             nbns_test::entry("PRINT", 0x00, 0x0400), nbns_test::entry("PRINT", 0x03, 0x0400),
+             nbns_test::entry("PRINT", 0x20, 0x0400), kMsBrowse,
+             nbns_test::entry("LABGROUP", 0x00, 0x8400), nbns_test::entry("LABGROUP", 0x1D, 0x0400),
+             nbns_test::entry("LABGROUP", 0x1E, 0x8400)},
+            "HOST01",
+            {"FILES", "PRINT"},
+            "LABGROUP",
+            ""},
+        MeaningCase{
+            "WindowsWithLoggedOnUser",
+            {nbns_test::entry("WINPC", 0x00, 0x6400), nbns_test::entry("WORKGROUP", 0x00, 0xE400),
+             nbns_test::entry("WINPC", 0x20, 0x6400), nbns_test::entry("WINPC", 0x03, 0x6400),
+             nbns_test::entry("ALICE", 0x03, 0x6400)},
+            "WINPC",
+            {},
+            "WORKGROUP",
+            "ALICE"},
+        MeaningCase{
+            "UserListedBeforeTheComputer",
+            {nbns_test::entry("ALICE", 0x03, 0x6400), nbns_test::entry("WINPC", 0x03, 0x6400),
+             nbns_test::entry("WINPC", 0x00, 0x6400)},
+            "WINPC",
+            {},
+            "",
+            "ALICE"},
+        MeaningCase{
+            "NoUserLoggedOn",
+            {nbns_test::entry("WINPC", 0x00, 0x6400), nbns_test::entry("WINPC", 0x03, 0x6400)},
+            "WINPC",
+            {},
+            "",
+            ""},
+        MeaningCase{
+            "IisNameIsNoComputerNameNorAlias",
+            {nbns_test::entry("IS~WINPC", 0x00, 0x6400), nbns_test::entry("WINPC", 0x00, 0x6400),
+             nbns_test::entry("IS~WINPC", 0x03, 0x6400)},
+            "WINPC",
+            {},
+            "",
+            ""},
+        MeaningCase{
+            "SameNameTwiceIsNoAlias",
+            {nbns_test::entry("WINPC", 0x00, 0x6400), nbns_test::entry("WINPC", 0x00, 0x6600)},
+            "WINPC",
+            {},
+            "",
+            ""},
+        MeaningCase{
+            "GroupThreeIsNoUser",
+            {nbns_test::entry("WINPC", 0x00, 0x6400), nbns_test::entry("TEAM", 0x03, 0xE400)},
+            "WINPC",
+            {},
+            "",
+            ""},
+        MeaningCase{
+            "UserWithoutComputerName",
+            {nbns_test::entry("WORKGROUP", 0x00, 0xE400), nbns_test::entry("BOB", 0x03, 0x6400)},
+            "",
+            {},
+            "WORKGROUP",
+            "BOB"}),
+    [](const auto& row) { return std::string(row.param.label); });
+
+TEST(NodeStatusDecoder, FaultKeepsHeaderFacts) {
+    const NodeStatusReply r = decode(nbns_test::answer({.word = 0x8403}, {}, {}));
+    ASSERT_TRUE(r.header);
+    EXPECT_EQ(r.header->rcode, 3);
+    EXPECT_FALSE(r.record);
+}
+
+TEST(NodeStatusDecoder, FollowsLabelPointerAndIgnoresBytesPastRdlength) {
+    // RR_NAME as a pointer to offset 12 (C0 0C) instead of the 34 bytes of the name.
+    Bytes bytes =
+        nbns_test::answer({}, {nbns_test::entry("HOST", 0x00, 0x0400)}, nbns_test::statistics());
+    bytes.erase(bytes.begin() + 12, bytes.begin() + 46);
+    bytes.insert(bytes.begin() + 12, {0xC0, 0x0C});
+    bytes.insert(bytes.end(), {0xDE, 0xAD});
+    const NodeStatusReply r = decode(bytes);
+    EXPECT_EQ(r.fault, DecodeFault::None);
+    ASSERT_EQ(r.names.size(), 1u);
+    EXPECT_EQ(r.computerName, QStringLiteral("HOST"));
+}
+
+TEST(NodeStatusDecoder, NoNamesWithStatistics) {
+    const NodeStatusReply r = decode(nbns_test::answer({}, {}, nbns_test::statistics()));
+    EXPECT_EQ(r.fault, DecodeFault::None);
+    EXPECT_TRUE(r.names.empty());
+    EXPECT_TRUE(r.statistics);
+    EXPECT_TRUE(r.computerName.isEmpty() && r.workgroup.isEmpty() && r.user.isEmpty());
+}
+
+struct DescribeCase {
+    const char* label;
+    const char* name;
+    std::uint8_t suffix;
+    bool group;
+    const char* computer;
+    const char* use;
+};
+
+class DescribeNameTest : public ::testing::TestWithParam<DescribeCase> {};
+
+TEST_P(DescribeNameTest, UsesReferenceTables) {
+    const DescribeCase& c = GetParam();
+    EXPECT_EQ(basNetBios::DescribeName(QString::fromUtf8(c.name), c.suffix, c.group,
+                                       {QString::fromUtf8(c.computer)}),
+              QString::fromUtf8(c.use));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DescribeNameTest,
+    ::testing::Values(
+        DescribeCase{"ComputerMessenger", "PC1            ", 0x03, false, "PC1",
+                     "メッセンジャー・サービス"},
+        DescribeCase{"UserMessenger", "BOB            ", 0x03, false, "PC1",
+                     "メッセンジャー・サービス"},
+        DescribeCase{"DomainMasterBrowser", "DOM            ", 0x1B, false, "PC1",
+                     "ドメイン・マスタ・ブラウザ"},
+        DescribeCase{"DomainMasterBrowser1D", "DOM            ", 0x1D, false, "PC1",
+                     "マスタ・ブラウザ"},
+        DescribeCase{"LotusNotesServer", "PC1            ", 0x2B, false, "PC1",
+                     "Lotus Notes Server Service"},
+        DescribeCase{"IrisNameServer", "IRISNAMESERVER ", 0x33, true, "PC1", "Lotus Notes"},
+        DescribeCase{"ForteGateway", "Forte_$ND800ZA ", 0x20, false, "PC1",
+                     "DCA IrmaLan Gateway Server Service"},
+        DescribeCase{"FileServerNotForte", "PC1            ", 0x20, false, "PC1",
+                     "ファイル・サーバ・サービス"},
+        DescribeCase{"GroupBitMatters", "PC1            ", 0x20, true, "PC1", "unknown"},
+        DescribeCase{"UnknownSuffix", "PC1            ", 0xEE, false, "PC1", "unknown"}),
+    [](const auto& row) { return std::string(row.param.label); });
+
+}  // namespace

@@ -1,0 +1,423 @@
+// The four output forms as the user reads them, from real decoded answers, and standard
+// output that fails part-way.
+
+#include "report/output.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryFile>
+#include <cmath>
+#include <random>
+
+#include "nbns/node_status_decoder.h"
+#include "support/nbns_datagram.h"
+
+namespace {
+
+using cli::HostResult;
+using cli::Outcome;
+using nbns_test::Bytes;
+using nbns_test::entry;
+
+constexpr std::uint32_t kAddress = 0xC0000207;  // 192.0.2.7
+
+// A host with an alias, a logged-on user whose name is in kanji (CP932 93 FA 96 7B), a
+// name in conflict while deregistering, a permanent group name and an adapter address.
+Bytes aliasHostAnswer() {
+    Bytes statistics = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
+    statistics.resize(46, 0);
+    const Bytes kanjiUser = {0x93, 0xFA, 0x96, 0x7B, 'P', 'C'};
+    return nbns_test::answer(
+        {},
+        {entry("HOST01", 0x00, 0x0400), entry("FILES", 0x00, 0x0400),
+         entry({reinterpret_cast<const char*>(kanjiUser.data()), 6}, 0x03, 0x0400),
+         entry("HOST01", 0x20, 0x1C00), entry("LABGROUP", 0x00, 0x8600)},
+        statistics);
+}
+
+HostResult answered(const Bytes& datagram) {
+    HostResult host;
+    host.address = kAddress;
+    host.reply = basNetBios::DecodeNodeStatus(datagram);
+    host.outcome = host.reply.ok() ? Outcome::Answered : Outcome::Malformed;
+    host.detail = basNetBios::DecodeFaultText(host.reply.fault);
+    host.requests = 1;
+    host.transactionId = 0x3039;
+    return host;
+}
+
+HostResult silent(std::uint32_t address) {
+    HostResult host;
+    host.address = address;
+    host.outcome = Outcome::NoReply;
+    host.requests = 2;
+    return host;
+}
+
+// A name-table answer whose NUM_NAMES claims 4 entries where 2 and the statistics are.
+Bytes overClaimingAnswer() {
+    Bytes bytes = nbns_test::answer({}, {entry("PC1", 0x00, 0x0400), entry("WG", 0x00, 0x8400)},
+                                    nbns_test::statistics());
+    bytes[56] = 4;
+    return bytes;
+}
+
+// The writers' output, as the file a redirection would make holds it.
+QString render(cli::OutputFormat format, const std::vector<HostResult>& hosts,
+               cli::MacFormat mac = cli::MacFormat::Colon) {
+    QTemporaryFile file;
+    EXPECT_TRUE(file.open());
+    cli::OutputSink sink(file.handle());
+    cli::OutputSettings settings;
+    settings.mac = mac;
+    settings.hostName = [](std::uint32_t address) {
+        return address == kAddress ? QStringLiteral("fileserver") : QString();
+    };
+    // The registry's part is its own test's; here only where the writers put a vendor.
+    settings.vendor = [](const QString& digits) {
+        return digits == u"001A2B3C4D5E" ? QStringLiteral("Ayecom Technology") : QString();
+    };
+    const auto writer = cli::makeWriter(format, sink, settings);
+    for (const HostResult& host : hosts) {
+        EXPECT_TRUE(writer->write(host));
+    }
+    QFile back(file.fileName());
+    EXPECT_TRUE(back.open(QIODevice::ReadOnly));
+    return QString::fromUtf8(back.readAll());
+}
+
+TEST(TableOutput, ColumnsLineUpUnderTheirHeaderAlsoWithKanjiAndEveryStateShows) {
+    const QString table = render(cli::OutputFormat::Table, {answered(aliasHostAnswer())});
+    EXPECT_EQ(table.toStdString(),
+              "192.0.2.7 (fileserver)  answered\n"
+              "  Computer name: HOST01   Workgroup: LABGROUP   User: 日本PC   MAC: "
+              "00:1a:2b:3c:4d:5e (Ayecom Technology)\n"
+              "  Aliases: FILES\n"
+              "  Transaction 12345, opcode 0, rcode 0, flags AA, TTL 0, 5 names\n"
+              "  Name                  Type    Status                         Node  Use\n"
+              "  HOST01          <00>  UNIQUE  Active                         B     "
+              "ワークステーション・サービス\n"
+              "  FILES           <00>  UNIQUE  Active                         B     "
+              "ワークステーション・サービス\n"
+              "  日本PC          <03>  UNIQUE  Active                         B     "
+              "メッセンジャー・サービス\n"
+              "  HOST01          <20>  UNIQUE  Active Conflict Deregistering  B     "
+              "ファイル・サーバ・サービス\n"
+              "  LABGROUP        <00>  GROUP   Active Permanent               B     ドメイン名\n"
+              "\n");
+}
+
+TEST(TableOutput, MalformedAnswerShowsWhyAndWhatWasDecoded) {
+    const QString table = render(cli::OutputFormat::Table, {answered(overClaimingAnswer())});
+    EXPECT_TRUE(table.startsWith(
+        QStringLiteral("192.0.2.7 (fileserver)  malformed (NUM_NAMES entries do not fit)\n"
+                       "  Computer name: PC1   Workgroup: WG   User: -   MAC: not reported\n"
+                       "  Note: NUM_NAMES claims 4 entries; the data holds 2 and the "
+                       "statistics\n")))
+        << table.toStdString();
+    EXPECT_EQ(table.count(QStringLiteral("<00>")), 2) << "no entry made of statistics bytes";
+}
+
+TEST(SummaryOutput, OneLinePerHostWithAliasesReasonsAndNotes) {
+    Bytes shortStatistics =
+        nbns_test::answer({}, {entry("PC2", 0x00, 0x0400)}, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E});
+    HostResult second = answered(shortStatistics);
+    second.address = kAddress + 1;
+    const QString summary =
+        render(cli::OutputFormat::Summary, {answered(aliasHostAnswer()), second,
+                                            answered(overClaimingAnswer()), silent(kAddress + 2)});
+    EXPECT_EQ(summary.toStdString(),
+              "192.0.2.7       HOST01           LABGROUP         日本PC           "
+              "00:1a:2b:3c:4d:5e  FILES\n"
+              "192.0.2.8       PC2              -                -                "
+              "00:1a:2b:3c:4d:5e  -  (note: statistics cut short: 6 of 46 bytes)\n"
+              "192.0.2.7       PC1              WG               -                -"
+              "                  -  (malformed: NUM_NAMES entries do not fit: NUM_NAMES claims "
+              "4 entries; the data holds 2 and the statistics)\n"
+              "192.0.2.9       (no_reply)\n");
+}
+
+struct MacCase {
+    const char* label;
+    cli::MacFormat format;
+    const char* shown;
+};
+
+class MacFormatTest : public ::testing::TestWithParam<MacCase> {};
+
+TEST_P(MacFormatTest, EveryTextFormShowsTheChosenFormAndJsonTheDigits) {
+    const MacCase& c = GetParam();
+    const std::vector<HostResult> hosts{answered(aliasHostAnswer())};
+    for (const auto format :
+         {cli::OutputFormat::Table, cli::OutputFormat::Summary, cli::OutputFormat::Csv}) {
+        EXPECT_TRUE(render(format, hosts, c.format).contains(QLatin1StringView(c.shown)))
+            << static_cast<int>(format);
+    }
+    EXPECT_TRUE(render(cli::OutputFormat::Json, hosts, c.format)
+                    .contains(QLatin1StringView(R"("mac":"001A2B3C4D5E")")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MacFormatTest,
+    ::testing::Values(MacCase{"ColonAsNbtscan", cli::MacFormat::Colon, "00:1a:2b:3c:4d:5e"},
+                      MacCase{"DashAsNmblookup", cli::MacFormat::Dash, "00-1A-2B-3C-4D-5E"},
+                      MacCase{"PlainAsTheWindow", cli::MacFormat::Plain, "001A2B3C4D5E"}),
+    [](const auto& row) { return std::string(row.param.label); });
+
+TEST(CsvOutput, HeaderOnceAndEveryStateBitHostNameAndAliases) {
+    const QStringList rows =
+        render(cli::OutputFormat::Csv, {answered(aliasHostAnswer()), silent(kAddress + 2)})
+            .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 7);
+    EXPECT_EQ(rows[0], QStringLiteral("address,host,outcome,detail,note,computer_name,aliases,"
+                                      "workgroup,user,mac,name,suffix,type,status,node_type,flags,"
+                                      "description,vendor,answered_from,addresses"));
+    EXPECT_EQ(rows[4], QStringLiteral("192.0.2.7,fileserver,answered,,,HOST01,FILES,LABGROUP,"
+                                      "日本PC,00:1a:2b:3c:4d:5e,HOST01,<20>,UNIQUE,"
+                                      "Active Conflict Deregistering,B,0x1c00,"
+                                      "ファイル・サーバ・サービス,Ayecom Technology,,"));
+    EXPECT_EQ(rows[6], QStringLiteral("192.0.2.9,,no_reply,,,,,,,,,,,,,,,,,"));
+}
+
+TEST(JsonOutput, HostNameAliasesNoteAndMac) {
+    const QStringList lines =
+        render(cli::OutputFormat::Json, {answered(aliasHostAnswer()), silent(kAddress + 2)})
+            .split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    const QJsonObject host = QJsonDocument::fromJson(lines[0].toUtf8()).object();
+    EXPECT_EQ(host[u"host"].toString(), QStringLiteral("fileserver"));
+    EXPECT_EQ(host[u"computer_name"].toString(), QStringLiteral("HOST01"));
+    EXPECT_EQ(host[u"aliases"].toArray(), QJsonArray{QStringLiteral("FILES")});
+    EXPECT_EQ(host[u"user"].toString(), QStringLiteral("日本PC"));
+    EXPECT_EQ(host[u"mac"].toString(), QStringLiteral("001A2B3C4D5E"));
+    EXPECT_TRUE(host[u"note"].isNull());
+    EXPECT_TRUE(host[u"names"][3][u"conflict"].toBool());
+    const QJsonObject none = QJsonDocument::fromJson(lines[1].toUtf8()).object();
+    EXPECT_TRUE(none[u"host"].isNull());
+    EXPECT_EQ(none[u"aliases"].toArray(), QJsonArray{});
+    EXPECT_EQ(host[u"vendor"].toString(), QStringLiteral("Ayecom Technology"));
+    EXPECT_TRUE(none[u"vendor"].isNull());
+    // Asked for only with --addresses, and answered only by another address of a host.
+    for (const char* key : {"addresses", "addresses_problem", "answered_from"}) {
+        EXPECT_TRUE(host[QLatin1StringView(key)].isNull()) << key;
+    }
+}
+
+// What a host answered to its NAME QUERY, and an answer that came from another of its
+// addresses, in the forms that show them.
+TEST(TextOutput, RegisteredAddressesAndAnswerFromAnotherAddress) {
+    HostResult multihomed = answered(aliasHostAnswer());
+    multihomed.answeredFrom = kAddress + 1;
+    multihomed.registered = cli::RegisteredAddresses{{kAddress, kAddress + 1, 0xC6336401}, {}};
+    HostResult refusing = answered(overClaimingAnswer());
+    refusing.address = kAddress + 4;
+    refusing.registered = cli::RegisteredAddresses{{}, QStringLiteral("name not found")};
+
+    const QString table = render(cli::OutputFormat::Table, {multihomed, refusing});
+    EXPECT_TRUE(
+        table.startsWith(QStringLiteral("192.0.2.7 (fileserver)  answered\n"
+                                        "  Answered from 192.0.2.8, another address of this host\n"
+                                        "  Computer name: HOST01 ")))
+        << table.toStdString();
+    EXPECT_TRUE(table.contains(
+        QStringLiteral("  Addresses: 192.0.2.7, 192.0.2.8, 198.51.100.1\n\n192.0.2.11  malformed")))
+        << table.toStdString();
+    EXPECT_TRUE(table.endsWith(QStringLiteral("  Addresses: none (name not found)\n\n")))
+        << table.toStdString();
+
+    const QStringList lines =
+        render(cli::OutputFormat::Json, {multihomed, refusing}).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    const QJsonObject first = QJsonDocument::fromJson(lines[0].toUtf8()).object();
+    EXPECT_EQ(first[u"answered_from"].toString(), QStringLiteral("192.0.2.8"));
+    EXPECT_EQ(first[u"addresses"].toArray(),
+              (QJsonArray{QStringLiteral("192.0.2.7"), QStringLiteral("192.0.2.8"),
+                          QStringLiteral("198.51.100.1")}));
+    EXPECT_TRUE(first[u"addresses_problem"].isNull());
+    const QJsonObject second = QJsonDocument::fromJson(lines[1].toUtf8()).object();
+    EXPECT_EQ(second[u"addresses"].toArray(), QJsonArray{});
+    EXPECT_EQ(second[u"addresses_problem"].toString(), QStringLiteral("name not found"));
+
+    const QStringList rows = render(cli::OutputFormat::Csv, {multihomed})
+                                 .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_GE(rows.size(), 2);
+    EXPECT_TRUE(rows[1].endsWith(
+        QStringLiteral(",Ayecom Technology,192.0.2.8,\"192.0.2.7,192.0.2.8,198.51.100.1\"")))
+        << rows[1].toStdString();
+}
+
+// Lines that go into /etc/hosts and lmhosts as they are: the computer name with its
+// aliases, #PRE, #DOM for a domain controller; a host without an answer adds nothing.
+TEST(HostFileOutput, AnsweringHostsOnly) {
+    Bytes statistics = nbns_test::statistics();
+    const HostResult controller =
+        answered(nbns_test::answer({},
+                                   {entry("DC01", 0x00, 0x0400), entry("DC01-ALIAS", 0x00, 0x0400),
+                                    entry("CORP", 0x00, 0x8400), entry("CORP", 0x1C, 0x8400)},
+                                   statistics));
+    HostResult malformed = answered(overClaimingAnswer());
+    malformed.address = kAddress + 3;
+    const std::vector<HostResult> hosts{controller, silent(kAddress + 1), malformed};
+    EXPECT_EQ(render(cli::OutputFormat::Hosts, hosts).toStdString(),
+              "192.0.2.7\tDC01\tDC01-ALIAS\n");
+    EXPECT_EQ(render(cli::OutputFormat::Lmhosts, hosts).toStdString(),
+              "192.0.2.7\tDC01\t#PRE\t#DOM:CORP\n"
+              "192.0.2.7\tDC01-ALIAS\t#PRE\n");
+}
+
+// The JSON line the program writes against what QJsonDocument makes of hostJson, byte for
+// byte: first hosts chosen for what JSON must escape or tell apart, then answers with bytes
+// changed at random and texts of random UTF-16 code units (lone surrogates included).
+TEST(JsonOutput, LineIsByteForByteWhatQJsonDocumentWrites) {
+    const auto reference = [](const HostResult& host, const cli::OutputSettings& settings) {
+        return QJsonDocument(cli::hostJson(host, settings)).toJson(QJsonDocument::Compact) + '\n';
+    };
+    const auto ours = [](const HostResult& host, const cli::OutputSettings& settings) {
+        std::string line = "kept";  // appended to, never replaced
+        cli::writeHostJson(line, host, settings);
+        return QByteArray::fromStdString(line.substr(4));
+    };
+    QString hostName;
+    cli::OutputSettings settings;
+    settings.hostName = [&hostName](std::uint32_t) { return hostName; };
+
+    struct Case {
+        const char* name;
+        HostResult host;
+        QString hostName;
+    };
+    HostResult refused = silent(kAddress);
+    refused.outcome = Outcome::Refused;
+    refused.detail = QStringLiteral("ICMP port unreachable");
+    refused.replyMs = 0.123456789;
+    HostResult odd = answered(nbns_test::answer(
+        {}, {entry("Q\"B\\S\x7f", 0x00, 0x0400), entry("T\tN\nR\rF\fB\b", 0x20, 0x0400)},
+        nbns_test::statistics()));
+    odd.replyMs = 1e-7;
+    HostResult large = answered(aliasHostAnswer());
+    large.replyMs = 12345678901234567890.0;
+    large.detail = QStringLiteral("\x01\x1f") + QChar(0xD800) + QStringLiteral("x") +
+                   QChar(0xDC00) + QString(QChar(0xD83D)) + QChar(0xDE00) + QChar(0xFFFF);
+    const Case cases[] = {
+        {"answer with kanji, alias, statistics", answered(aliasHostAnswer()),
+         QStringLiteral("fileserver")},
+        {"malformed answer", answered(overClaimingAnswer()), {}},
+        {"no reply", silent(kAddress + 1), {}},
+        {"refused with a fraction of a millisecond", refused, QStringLiteral("h\"o\\st")},
+        {"names with quotes, backslash, DEL and control characters", odd, {}},
+        {"surrogates alone and paired, large number", large, QStringLiteral("日本")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hostName = c.hostName;
+        EXPECT_EQ(ours(c.host, settings), reference(c.host, settings));
+    }
+
+    std::mt19937 random(12);
+    const Bytes base = aliasHostAnswer();
+    const auto randomText = [&random] {
+        QString text;
+        for (std::size_t n = random() % 6; n > 0; --n) {
+            text += QChar(
+                static_cast<char16_t>(random() % 4 == 0 ? random() % 0x80 : random() % 0x10000));
+        }
+        return text;
+    };
+    constexpr Outcome kOutcomes[] = {Outcome::Answered, Outcome::NoReply, Outcome::Unreachable,
+                                     Outcome::Refused, Outcome::Malformed};
+    int differing = 0;
+    for (int round = 0; round < 3000; ++round) {
+        Bytes datagram = base;
+        for (std::size_t flips = random() % 8; flips > 0; --flips) {
+            datagram[random() % datagram.size()] = static_cast<std::uint8_t>(random());
+        }
+        datagram.resize(datagram.size() - random() % 40);
+        HostResult host = answered(datagram);
+        host.address = static_cast<std::uint32_t>(random());
+        host.outcome = kOutcomes[random() % std::size(kOutcomes)];
+        host.detail = randomText();
+        host.requests = static_cast<int>(random() % 7);
+        host.transactionId = static_cast<std::uint16_t>(random());
+        host.replyMs =
+            std::ldexp(static_cast<double>(random()), static_cast<int>(random() % 80) - 60);
+        hostName = randomText();
+        if (ours(host, settings) != reference(host, settings)) {
+            ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+// A file that can take only so many bytes (RLIMIT_FSIZE: writes past it fail with EFBIG):
+// the record that fits stays, the one cut short is taken off again, and nothing more is
+// written; written at once, the failing record tells, gathered, the flush does.
+TEST(OutputSink, PartialRecordIsCutOffAndTheErrorKept) {
+    struct Case {
+        const char* name;
+        bool buffered;
+        std::vector<bool> writes;  // what each write returns
+        bool flushed;
+    };
+    const Case cases[] = {
+        {"each record at once", false, {true, false, false}, false},
+        {"records gathered", true, {true, true, true}, false},
+    };
+    ::signal(SIGXFSZ, SIG_IGN);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryFile file;
+        ASSERT_TRUE(file.open());
+        rlimit before{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        rlimit small = before;
+        small.rlim_cur = 100;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        cli::OutputSink sink(file.handle());
+        sink.setBuffered(c.buffered);
+        const QString record = QString(59, u'a') + u'\n';
+        std::vector<bool> writes;
+        writes.push_back(sink.write(record));
+        writes.push_back(sink.write(record));
+        writes.push_back(sink.write(QStringLiteral("b\n")));
+        const bool flushed = sink.flush();
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        EXPECT_EQ(writes, c.writes);
+        EXPECT_EQ(flushed, c.flushed);
+        EXPECT_TRUE(sink.failed());
+        EXPECT_EQ(sink.error(), QStringLiteral("write error: File too large"));
+        QFile back(file.fileName());
+        ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(back.readAll()), record);
+    }
+}
+
+// Gathered records reach the file only on flush, or once enough have gathered; then whole.
+TEST(OutputSink, GatheredRecordsGoOutWholeOnFlushOrWhenMany) {
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    cli::OutputSink sink(file.handle());
+    sink.setBuffered(true);
+    const QByteArray record = QByteArray(999, 'x') + '\n';
+    ASSERT_TRUE(sink.write(QByteArrayView(record)));
+    EXPECT_EQ(file.size(), 0);
+    ASSERT_TRUE(sink.flush());
+    EXPECT_EQ(file.size(), 1000);
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(sink.write(QByteArrayView(record)));
+    }
+    const qint64 before = QFileInfo(file.fileName()).size();
+    EXPECT_GT(before, 1000);
+    EXPECT_LT(before, 201000);
+    EXPECT_EQ(before % 1000, 0);
+    ASSERT_TRUE(sink.flush());
+    EXPECT_EQ(QFileInfo(file.fileName()).size(), 201000);
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+#pragma once
+
+// A network played to the scan engine through its socket and clock interfaces, on a clock
+// of its own that moves only when the engine waits: sends can be made to fail, answers and
+// ICMP errors arrive at set times, and every datagram sent is kept with its time.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "scan/datagram_socket.h"
+#include "support/nbns_datagram.h"
+
+namespace cli_test {
+
+using nbns_test::Bytes;
+
+class ScriptedNetwork : public cli::DatagramSocket, public cli::ScanClock {
+public:
+    using Duration = std::chrono::nanoseconds;
+
+    struct Sent {
+        std::uint32_t address;
+        std::uint16_t port;
+        Bytes bytes;
+        Duration at;  // since the network was made
+    };
+
+    // Whether send call `call` (0 the first) goes: 0, or the errno it fails with.
+    std::function<int(std::size_t call, const cli::OutgoingDatagram&)> sendFault;
+    // As Linux does: an ICMP error, once queued, fails the next send once (ECONNREFUSED),
+    // unless the queue is read first.
+    bool queuedErrorFailsNextSend = false;
+    // Called for each datagram that went, to script what comes back.
+    std::function<void(ScriptedNetwork&, const Sent&)> onSent;
+
+    void datagramAt(Duration at, std::uint32_t from, std::uint16_t port, Bytes bytes);
+    void reportAt(Duration at, cli::IcmpReport report);
+    // Answers request `n` (1 the first) to `address` after `delay`, for each n in `which`,
+    // with the name table of the address's last octet.
+    void answer(std::uint32_t address, std::vector<int> which, Duration delay);
+
+    const std::vector<Sent>& sent() const { return sent_; }
+    std::vector<Duration> sendTimes(std::uint32_t address) const;
+    std::size_t sendCalls() const { return sendCalls_; }
+    std::size_t waits() const { return waits_; }
+    Duration elapsed() const { return now_ - start_; }
+    // Time that the engine spends working rather than waiting (writing a result, say):
+    // datagrams and errors due meanwhile arrive and wait to be read.
+    void pass(Duration spent) { now_ += spent; }
+
+    QString open(std::optional<std::uint16_t>) override { return {}; }
+    cli::SendResult send(std::span<const cli::OutgoingDatagram> batch) override;
+    std::size_t receive(std::span<cli::IncomingDatagram> batch) override;
+    std::size_t readErrors(std::span<cli::IcmpReport> batch) override;
+    cli::Readiness wait(TimePoint until) override;
+    TimePoint now() override { return now_; }
+
+private:
+    struct Arrival {
+        std::uint32_t from;
+        std::uint16_t port;
+        Bytes bytes;
+    };
+    TimePoint start_ = TimePoint(std::chrono::hours(1));
+    TimePoint now_ = start_;
+    std::multimap<TimePoint, Arrival> datagrams_;
+    std::multimap<TimePoint, cli::IcmpReport> reports_;
+    std::map<std::uint32_t, std::vector<int>> answers_;
+    std::map<std::uint32_t, Duration> answerDelay_;
+    std::map<std::uint32_t, int> requestsTo_;
+    std::vector<Sent> sent_;
+    std::size_t sendCalls_ = 0;
+    bool errorPending_ = false;
+    std::size_t waits_ = 0;
+};
+
+}  // namespace cli_test
