@@ -1,6 +1,6 @@
-#include "query/nbns_reader.h"
+#include "nbns/nbns_reader.h"
 
-#include "query/nbns.h"
+#include "nbns/nbns.h"
 
 namespace nbns {
 
