@@ -5,6 +5,9 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "scan/target_list.h"
 #include "nbns/name_entry.h"
 
@@ -89,6 +92,124 @@ void addProblem(ScanFile& file, int line, const QString& text) {
     }
 }
 
+// Splits a stream into lines by reading it to its end, never asking it where its end is:
+// a pipe, a FIFO or a terminal says it is at its end whenever nothing waits in it. A line
+// longer than kMaxScanLineBytes is passed over as it streams by, so memory stays within
+// one read and one line.
+class LineReader {
+public:
+    enum class Read { Line, TooLong, End };
+
+    explicit LineReader(QIODevice& in) : in_(in) {}
+
+    // The next line without its line feed.
+    Read next(QByteArray& line) {
+        line.clear();
+        bool tooLong = false;
+        while (true) {
+            const qsizetype end = buffer_.indexOf('\n', start_);
+            const qsizetype stop = end >= 0 ? end : buffer_.size();
+            if (!tooLong) {
+                line.append(buffer_.constData() + start_, stop - start_);
+                tooLong = line.size() > kMaxScanLineBytes;
+                if (tooLong) {
+                    line.clear();
+                }
+            }
+            start_ = stop;
+            if (end >= 0) {
+                ++start_;
+                return tooLong ? Read::TooLong : Read::Line;
+            }
+            if (!fill()) {
+                if (tooLong) {
+                    return Read::TooLong;
+                }
+                return line.isEmpty() ? Read::End : Read::Line;
+            }
+        }
+    }
+
+    // Why the stream could not be read to its end; "" when it was.
+    const QString& error() const { return error_; }
+
+private:
+    static constexpr qsizetype kChunk = 64 * 1024;
+
+    bool fill() {
+        buffer_.resize(kChunk);
+        start_ = 0;
+        const qint64 got = in_.read(buffer_.data(), kChunk);
+        if (got < 0) {
+            error_ = QStringLiteral("cannot read: %1").arg(in_.errorString());
+        }
+        buffer_.resize(got > 0 ? static_cast<qsizetype>(got) : 0);
+        return got > 0;
+    }
+
+    QIODevice& in_;
+    QByteArray buffer_;
+    qsizetype start_ = 0;
+    QString error_;
+};
+
+// The keys that a line's text holds, in all its objects: a colon outside a string follows
+// each key. More than the parsed objects hold means a key stood twice, where the parser
+// keeps only the last.
+qsizetype keysInText(const QByteArray& text) {
+    qsizetype keys = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == ':') {
+            ++keys;
+        }
+    }
+    return keys;
+}
+
+qsizetype keysParsed(const QJsonValue& value) {
+    qsizetype keys = 0;
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        keys += object.size();
+        for (const QJsonValue& member : object) {
+            keys += keysParsed(member);
+        }
+    } else if (value.isArray()) {
+        for (const QJsonValue& element : value.toArray()) {
+            keys += keysParsed(element);
+        }
+    }
+    return keys;
+}
+
+std::optional<ScanHost> hostOfLine(const QByteArray& line, QString* problem) {
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        *problem = QStringLiteral("not JSON (%1)").arg(parseError.errorString());
+        return std::nullopt;
+    }
+    if (!document.isObject()) {
+        *problem = QStringLiteral("not a JSON object");
+        return std::nullopt;
+    }
+    if (keysInText(line) != keysParsed(document.object())) {
+        *problem = QStringLiteral("a key stands twice in one object");
+        return std::nullopt;
+    }
+    return ScanHostFromJson(document.object(), problem);
+}
+
 }  // namespace
 
 QString ScanName::key(bool byRawName) const {
@@ -140,18 +261,13 @@ std::optional<ScanHost> ScanHostFromJson(const QJsonObject& object, QString* pro
 
 ScanFile ReadScanFile(QIODevice& in) {
     ScanFile file;
+    LineReader reader(in);
     int lineNumber = 0;
     int lines = 0;
-    while (!in.atEnd()) {
+    QByteArray line;
+    for (LineReader::Read read; (read = reader.next(line)) != LineReader::Read::End;) {
         ++lineNumber;
-        // Room for the longest line allowed, its line end and one byte more: a line that
-        // fills it without ending is too long.
-        QByteArray line = in.readLine(kMaxScanLineBytes + 2);
-        const bool ended = line.endsWith('\n');
-        if ((!ended && !in.atEnd()) || line.size() - (ended ? 1 : 0) > kMaxScanLineBytes) {
-            while (!line.endsWith('\n') && !in.atEnd()) {
-                line = in.readLine(kMaxScanLineBytes);
-            }
+        if (read == LineReader::Read::TooLong) {
             ++lines;
             addProblem(file, lineNumber,
                        QStringLiteral("longer than %1 bytes").arg(kMaxScanLineBytes));
@@ -161,17 +277,8 @@ ScanFile ReadScanFile(QIODevice& in) {
             continue;
         }
         ++lines;
-        QJsonParseError parseError{};
-        const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
-        if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-            addProblem(file, lineNumber,
-                       parseError.error != QJsonParseError::NoError
-                           ? QStringLiteral("not JSON (%1)").arg(parseError.errorString())
-                           : QStringLiteral("not a JSON object"));
-            continue;
-        }
         QString problem;
-        std::optional<ScanHost> host = ScanHostFromJson(document.object(), &problem);
+        std::optional<ScanHost> host = hostOfLine(line, &problem);
         if (!host) {
             addProblem(file, lineNumber, problem);
             continue;
@@ -189,20 +296,30 @@ ScanFile ReadScanFile(QIODevice& in) {
         file.problems.append(
             QStringLiteral("%1 more lines left out").arg(file.problemCount - kProblemsKept));
     }
-    if (lines > 0 && file.hosts.empty()) {
-        file.error = QStringLiteral("no line is a scan result");
+    if (!reader.error().isEmpty()) {
+        file.error = reader.error();
+    } else if (file.hosts.empty()) {
+        file.error = lines > 0 ? QStringLiteral("no line is a scan result")
+                               : QStringLiteral("holds no host");
     }
     return file;
 }
 
 ScanFile ReadScanFile(const QString& path) {
     QFile in(path);
+    ScanFile file;
     if (!in.open(QIODevice::ReadOnly)) {
-        ScanFile file;
         file.error = QStringLiteral("cannot read %1: %2").arg(path, in.errorString());
         return file;
     }
-    ScanFile file = ReadScanFile(in);
+    // A device other than a terminal (/dev/zero, /dev/urandom) never ends: it holds no scan.
+    struct stat status {};
+    if (::fstat(in.handle(), &status) == 0 && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) &&
+        ::isatty(in.handle()) == 0) {
+        file.error = QStringLiteral("cannot read %1: a device, not a file of scan results").arg(path);
+        return file;
+    }
+    file = ReadScanFile(in);
     if (!file.error.isEmpty()) {
         file.error = QStringLiteral("%1: %2").arg(path, file.error);
     }

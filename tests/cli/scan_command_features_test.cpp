@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <cstdio>
+#include <thread>
+
+#include <sys/stat.h>
 
 #include "cli/scan_command.h"
 #include "scan/scripted_network.h"
@@ -363,6 +366,46 @@ TEST(DiffRun, UnreadablePreviousScanStopsBeforeScanning) {
                                               "/nonexistent/last.jsonl: ")))
         << missing.err.toStdString();
     EXPECT_TRUE(net.sent().empty());
+}
+
+// An earlier scan from a FIFO (as `--diff <(...)` gives it) compares as the same file does;
+// a file with no host cannot serve.
+TEST(DiffRun, PreviousScanFromAFifoOrEmpty) {
+    const auto hosts = [] {
+        return std::map<std::uint32_t, Host>{
+            {lab(10), {tableOf({entry("HOST10", 0x00, 0x0400), entry("LAB", 0x00, 0x8400)})}}};
+    };
+    ScriptedNetwork before;
+    wire(before, hosts());
+    const CliRun first = run({"--json", "198.18.0.10"}, before);
+    ASSERT_EQ(first.status, 0);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("previous.jsonl"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    std::thread writer([&] {
+        QFile out(fifo);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(first.out.toUtf8());
+    });
+    ScriptedNetwork same;
+    wire(same, hosts());
+    const CliRun unchanged = run({"--diff", fifo, "198.18.0.10"}, same);
+    writer.join();
+    EXPECT_EQ(unchanged.status, 0) << unchanged.out.toStdString() << unchanged.err.toStdString();
+    EXPECT_TRUE(unchanged.out.isEmpty());
+
+    QFile empty(dir.filePath(QStringLiteral("empty.jsonl")));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    ScriptedNetwork again;
+    wire(again, hosts());
+    const CliRun refused = run({"--diff", empty.fileName(), "198.18.0.10"}, again);
+    EXPECT_EQ(refused.status, 3);
+    EXPECT_EQ(refused.err, QStringLiteral("norvex-cli: cannot compare with %1: %1: holds no host\n")
+                               .arg(empty.fileName()));
+    EXPECT_TRUE(again.sent().empty());
 }
 
 TEST(AddressesRun, EveryRegisteredAddressAndWhyNoneWhereNone) {

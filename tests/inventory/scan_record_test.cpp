@@ -5,6 +5,9 @@
 #include <QBuffer>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <thread>
+
+#include <sys/stat.h>
 
 #include "report/output.h"
 #include "support/nbns_datagram.h"
@@ -191,8 +194,8 @@ TEST(ScanRecord, ManyBadLinesAreCountedNotAllListed) {
 }
 
 TEST(ScanRecord, FileThatCannotServe) {
-    EXPECT_EQ(readText("").error, QString()) << "an empty scan is a scan";
-    EXPECT_EQ(readText("").hosts.size(), 0u);
+    EXPECT_EQ(readText("").error, QStringLiteral("holds no host"));
+    EXPECT_EQ(readText("\n\n").error, QStringLiteral("holds no host"));
     EXPECT_EQ(readText("nothing\nhere\n").error, QStringLiteral("no line is a scan result"));
 
     QTemporaryDir dir;
@@ -229,6 +232,66 @@ TEST(ScanRecord, LineLengthLimit) {
     const ScanFile tooLong = readText(lineOfLength(cli::kMaxScanLineBytes + 1) + "\n");
     EXPECT_EQ(tooLong.problems, QStringList{QStringLiteral("line 1: longer than 1048576 bytes")});
     EXPECT_EQ(tooLong.error, QStringLiteral("no line is a scan result"));
+}
+
+}  // namespace
+
+namespace {
+
+// Lines that cross the reader's 64 KiB reads: each is read whole, wherever its end falls.
+TEST(ScanRecord, LinesAcrossReads) {
+    QByteArray text;
+    for (int i = 1; i <= 200; ++i) {
+        text += R"({"address":"192.0.2.)" + QByteArray::number(i) + R"(","pad":")" +
+                QByteArray(997 * i % 5000, 'x') + "\"}\n";
+    }
+    const ScanFile file = readText(text);
+    EXPECT_EQ(file.problems, QStringList());
+    EXPECT_EQ(file.hosts.size(), 200u);
+    EXPECT_EQ(file.hosts.at(0xC00002C8).line, 200);
+}
+
+// A key given twice would otherwise be read as its last value alone.
+TEST(ScanRecord, KeyTwiceInOneObjectIsLeftOut) {
+    const ScanFile file = readText(R"({"address":"192.0.2.1","outcome":"answered","outcome":"no_reply"})"
+                                   "\n"
+                                   R"({"address":"192.0.2.2","names":[{"suffix":0,"suffix":32}]})"
+                                   "\n"
+                                   R"({"address":"192.0.2.3","detail":"a:b \" c:","names":[{"suffix":0}]})"
+                                   "\n");
+    EXPECT_EQ(file.problems, (QStringList{QStringLiteral("line 1: a key stands twice in one object"),
+                                          QStringLiteral("line 2: a key stands twice in one object")}));
+    EXPECT_EQ(file.hosts.count(0xC0000203), 1u) << "colons inside strings are no keys";
+}
+
+// A pipe or FIFO says it is at its end whenever nothing waits in it; it is read to its real
+// end all the same, however slowly its writer writes.
+TEST(ScanRecord, FifoIsReadToItsEnd) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray fifo = dir.filePath(QStringLiteral("previous.jsonl")).toLocal8Bit();
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    std::thread writer([&fifo] {
+        QFile out(QString::fromLocal8Bit(fifo));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        for (int i = 1; i <= 3; ++i) {
+            out.write(R"({"address":"192.0.2.)" + QByteArray::number(i) + "\"}\n");
+            out.flush();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const ScanFile file = ReadScanFile(QString::fromLocal8Bit(fifo));
+    writer.join();
+    EXPECT_EQ(file.error, QString());
+    EXPECT_EQ(file.hosts.size(), 3u);
+}
+
+// A device that never ends holds no scan: refused at once, not read for ever.
+TEST(ScanRecord, EndlessDeviceIsRefused) {
+    for (const QString& device : {QStringLiteral("/dev/zero"), QStringLiteral("/dev/urandom")}) {
+        EXPECT_EQ(ReadScanFile(device).error,
+                  QStringLiteral("cannot read %1: a device, not a file of scan results").arg(device));
+    }
 }
 
 }  // namespace
