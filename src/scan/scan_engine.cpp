@@ -19,7 +19,11 @@ public:
           ranges_(targets.ranges()),
           total_(targets.size()),
           nameText_(options.nameText),
-          onResult_(onResult) {}
+          onResult_(onResult) {
+        // One reply per slot, the slots taken one by one: grown in place, never moved.
+        replies_.reserve(static_cast<std::size_t>(
+            std::min<std::uint64_t>(std::max<std::size_t>(options.window, 1), total_)));
+    }
 
     std::uint64_t total() const override { return total_; }
 
