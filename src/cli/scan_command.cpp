@@ -8,13 +8,13 @@
 #include <optional>
 
 #include "inventory/code_page.h"
-#include "report/dumping_socket.h"
-#include "scan/name_query_round.h"
-#include "report/output.h"
-#include "scan/posix_datagram_socket.h"
-#include "report/progress_line.h"
 #include "inventory/scan_diff.h"
 #include "inventory/scan_record.h"
+#include "report/dumping_socket.h"
+#include "report/output.h"
+#include "report/progress_line.h"
+#include "scan/name_query_probes.h"
+#include "scan/posix_datagram_socket.h"
 #include "scan/target_list.h"
 
 namespace cli {
@@ -67,37 +67,6 @@ private:
     std::optional<DumpingSocket> dumping_;
     DatagramSocket* socket_ = nullptr;
 };
-
-// The NAME QUERY for each answering host's computer name, on the scan's socket.
-void askRegisteredAddresses(std::vector<HostResult>& results, DatagramSocket& socket,
-                            ScanClock& clock, const ScanOptions& options) {
-    std::vector<NameQueryTarget> asked;
-    std::vector<HostResult*> askedFor;
-    for (HostResult& result : results) {
-        if (result.outcome != Outcome::Answered) {
-            continue;
-        }
-        const auto computer = std::find_if(result.reply.names.begin(), result.reply.names.end(),
-                                           [](const basNetBios::DecodedName& name) {
-                                               return basNetBios::NamesComputer(name.row);
-                                           });
-        if (computer == result.reply.names.end()) {
-            result.registered =
-                RegisteredAddresses{{}, QStringLiteral("no computer name to ask for")};
-            continue;
-        }
-        asked.push_back({result.address, computer->rawName, computer->suffix});
-        askedFor.push_back(&result);
-    }
-    if (asked.empty()) {
-        return;
-    }
-    const std::vector<RegisteredAddresses> found = AskRegisteredAddresses(
-        socket, clock, asked, {options.port, options.timeoutMs, options.retries});
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        askedFor[i]->registered = found[i];
-    }
-}
 
 // The earlier scan for --diff, its left-out lines said on standard error; nullopt when it
 // cannot serve.
@@ -157,157 +126,262 @@ int writeDiff(const CommandLine& line, const ScanFile& previous,
     return DiffExitStatus(changes);
 }
 
-int scan(const CommandLine& line, const Console& console, const Resources& resources) {
-    TargetList targets;
-    targets.setKeepBlockEnds(line.keepBlockEnds);
-    for (const QString& word : line.targets) {
-        if (const QString fault = targets.add(word); !fault.isEmpty()) {
-            return usageError(console.err, fault);
+// One run of the scan, phase by phase; each phase returns the exit status to end with, or
+// nothing to go on.
+class ScanRun {
+public:
+    ScanRun(const CommandLine& line, const Console& console, const Resources& resources)
+        : line_(line),
+          console_(console),
+          resources_(resources),
+          clock_(resources.clock != nullptr ? *resources.clock : systemClock_) {}
+
+    std::optional<int> readTargets();
+    std::optional<int> readPreviousScan();
+    void chooseCodePage();
+    std::optional<int> discover();
+    std::optional<int> scanTargets();
+    void askRegisteredAddresses();
+    int writeCollected();
+
+private:
+    void clearProgress() {
+        if (progress_) {
+            progress_->clear();
         }
     }
-    for (const QString& path : line.files) {
-        if (const QString fault = targets.addFile(path); !fault.isEmpty()) {
-            return usageError(console.err, fault);
-        }
+    const std::function<void(const QString&)>* dumpTo() const {
+        return line_.dump ? &dump_ : nullptr;
     }
-    if (targets.size() == 0 && !line.discover) {
-        return usageError(console.err, QStringLiteral("no targets given"));
-    }
-    std::optional<ScanFile> previous;
-    if (!line.diffFile.isEmpty()) {
-        previous = previousScan(line.diffFile, console.err);
-        if (!previous) {
-            return kCannotScan;
-        }
+    void prepareOutput();
+    void takeResult(const HostResult& host);
+    int outputFailed() {
+        say(console_.err, out_.error());
+        return kOutputFailed;
     }
 
-    ScanOptions options = line.scan;
-    std::optional<NameDecoder> decoder;
-    if (line.codePage != QLatin1StringView(kDefaultCodePage)) {
-        decoder = NameDecoder::forCodePage(line.codePage, nullptr);
-        options.nameText = [&decoder](std::span<const std::uint8_t, 15> bytes) {
-            return decoder->decode(bytes);
+    const CommandLine& line_;
+    const Console& console_;
+    const Resources& resources_;
+    SteadyClock systemClock_;
+    ScanClock& clock_;
+    TargetList targets_;
+    std::optional<ScanFile> previous_;
+    ScanOptions options_ = line_.scan;
+    std::optional<NameDecoder> decoder_;
+    std::optional<ProgressLine> progress_;
+    const std::function<void(const QString&)> dump_ = [this](const QString& text) {
+        clearProgress();
+        std::fputs(text.toLocal8Bit().constData(), console_.err);
+    };
+    std::optional<PhaseSocket> socket_;
+    OutputSink out_{console_.out};
+    std::optional<VendorRegistry> vendors_;
+    OutputSettings settings_;
+    std::unique_ptr<ResultWriter> writer_;
+    // The address queries and the comparison need every host first; otherwise each host
+    // is written as soon as it has its outcome.
+    bool collect_ = line_.addresses || !line_.diffFile.isEmpty();
+    std::vector<HostResult> results_;
+    ScanCounters counters_;
+};
+
+std::optional<int> ScanRun::readTargets() {
+    targets_.setKeepBlockEnds(line_.keepBlockEnds);
+    for (const QString& word : line_.targets) {
+        if (const QString fault = targets_.add(word); !fault.isEmpty()) {
+            return usageError(console_.err, fault);
+        }
+    }
+    for (const QString& path : line_.files) {
+        if (const QString fault = targets_.addFile(path); !fault.isEmpty()) {
+            return usageError(console_.err, fault);
+        }
+    }
+    if (targets_.size() == 0 && !line_.discover) {
+        return usageError(console_.err, QStringLiteral("no targets given"));
+    }
+    return std::nullopt;
+}
+
+std::optional<int> ScanRun::readPreviousScan() {
+    if (line_.diffFile.isEmpty()) {
+        return std::nullopt;
+    }
+    previous_ = previousScan(line_.diffFile, console_.err);
+    return previous_ ? std::nullopt : std::optional<int>(kCannotScan);
+}
+
+void ScanRun::chooseCodePage() {
+    if (line_.codePage != QLatin1StringView(kDefaultCodePage)) {
+        decoder_ = NameDecoder::forCodePage(line_.codePage, nullptr);
+        options_.nameText = [this](std::span<const std::uint8_t, 15> bytes) {
+            return decoder_->decode(bytes);
         };
     }
-    SteadyClock systemClock;
-    ScanClock& clock = resources.clock != nullptr ? *resources.clock : systemClock;
-    std::optional<ProgressLine> progress;
-    const std::function<void(const QString&)> dump = [&](const QString& text) {
-        if (progress) {
-            progress->clear();
-        }
-        std::fputs(text.toLocal8Bit().constData(), console.err);
-    };
-    const auto* dumpTo = line.dump ? &dump : nullptr;
+}
 
-    if (line.discover) {
-        PhaseSocket discovery(resources, true, dumpTo);
-        if (const QString fault = discovery.get().open(line.scan.sourcePort); !fault.isEmpty()) {
-            say(console.err, QStringLiteral("cannot discover: %1").arg(fault));
-            return kCannotScan;
-        }
-        const Discovery found = DiscoverNodes(discovery.get(), clock, *line.discover,
-                                              {line.scan.port, line.scan.timeoutMs, 0});
-        if (!found.error.isEmpty()) {
-            say(console.err, QStringLiteral("cannot discover: %1").arg(found.error));
-            return kCannotScan;
-        }
-        for (const std::uint32_t node : found.nodes) {
-            if (const QString fault = targets.add(addressText(node)); !fault.isEmpty()) {
-                say(console.err, QStringLiteral("discovered node left out: %1").arg(fault));
-            }
-        }
-        if (found.nodes.empty()) {
-            say(console.err, QStringLiteral("no node answered the discovery query to %1")
-                                 .arg(addressText(*line.discover)));
-        }
-        if (targets.size() == 0 && !previous) {
-            return kSomeUnanswered;
-        }
+// --discover: who answers the broadcast is scanned as well.
+std::optional<int> ScanRun::discover() {
+    if (!line_.discover) {
+        return std::nullopt;
     }
-
-    PhaseSocket scanSocket(resources, false, dumpTo);
-    ScanEngine engine(targets, options, scanSocket.get(), clock);
-    if (const QString fault = engine.open(); !fault.isEmpty()) {
-        say(console.err, QStringLiteral("cannot scan: %1").arg(fault));
+    PhaseSocket discovery(resources_, true, dumpTo());
+    if (const QString fault = discovery.get().open(line_.scan.sourcePort); !fault.isEmpty()) {
+        say(console_.err, QStringLiteral("cannot discover: %1").arg(fault));
         return kCannotScan;
     }
-    OutputSink out(console.out);
-    VendorRegistry vendors(resources.ieeeDataDirectory, [&](const QString& warning) {
-        if (progress) {
-            progress->clear();
+    const Discovery found =
+        DiscoverNodes(discovery.get(), clock_, *line_.discover, probeOptions(line_.scan));
+    if (!found.error.isEmpty()) {
+        say(console_.err, QStringLiteral("cannot discover: %1").arg(found.error));
+        return kCannotScan;
+    }
+    for (const std::uint32_t node : found.nodes) {
+        if (const QString fault = targets_.add(addressText(node)); !fault.isEmpty()) {
+            say(console_.err, QStringLiteral("discovered node left out: %1").arg(fault));
         }
-        say(console.err, warning);
+    }
+    if (found.nodes.empty()) {
+        say(console_.err, QStringLiteral("no node answered the discovery query to %1")
+                              .arg(addressText(*line_.discover)));
+    }
+    if (targets_.size() == 0 && !previous_) {
+        return kSomeUnanswered;
+    }
+    return std::nullopt;
+}
+
+void ScanRun::prepareOutput() {
+    vendors_.emplace(resources_.ieeeDataDirectory, [this](const QString& warning) {
+        clearProgress();
+        say(console_.err, warning);
     });
     // On a terminal each host shows as it is done; into a file or pipe the records go in
     // large writes, at least five times a second (with the progress) and at the end.
-    out.setBuffered(::isatty(console.out) != 1);
-    OutputSettings settings;
-    settings.mac = line.mac;
-    settings.hostName = [&targets](std::uint32_t address) { return targets.hostName(address); };
-    settings.vendor = [&vendors](const QString& mac) { return vendors.vendorOf(mac); };
-    const std::unique_ptr<ResultWriter> writer = makeWriter(line.format, out, settings);
-    if (!line.quiet && console.errIsTerminal && targets.size() > kProgressAbove) {
-        progress.emplace(console.err);
+    out_.setBuffered(::isatty(console_.out) != 1);
+    settings_.mac = line_.mac;
+    settings_.hostName = [this](std::uint32_t address) { return targets_.hostName(address); };
+    settings_.vendor = [this](const QString& mac) { return vendors_->vendorOf(mac); };
+    writer_ = makeWriter(line_.format, out_, settings_);
+    if (!line_.quiet && console_.errIsTerminal && targets_.size() > kProgressAbove) {
+        progress_.emplace(console_.err);
     }
-    // The address queries and the comparison need every host first; otherwise each host is
-    // written as soon as it has its outcome.
-    const bool collect = line.addresses || previous;
-    std::vector<HostResult> results;
-    ScanCounters counters;
+}
+
+void ScanRun::takeResult(const HostResult& host) {
+    if (collect_) {
+        results_.push_back(host);
+        return;
+    }
+    clearProgress();
+    if (!writer_->write(host)) {
+        throw OutputFailed{};
+    }
+}
+
+// The node status scan of every target.
+std::optional<int> ScanRun::scanTargets() {
+    socket_.emplace(resources_, false, dumpTo());
+    ScanEngine engine(targets_, options_, socket_->get(), clock_);
+    if (const QString fault = engine.open(); !fault.isEmpty()) {
+        say(console_.err, QStringLiteral("cannot scan: %1").arg(fault));
+        return kCannotScan;
+    }
+    prepareOutput();
     try {
-        counters = engine.run(
-            [&](const HostResult& host) {
-                if (collect) {
-                    results.push_back(host);
-                    return;
-                }
-                if (progress) {
-                    progress->clear();
-                }
-                if (!writer->write(host)) {
-                    throw OutputFailed{};
-                }
-            },
-            [&progress, &out](const ScanCounters& now) {
-                if (!out.flush()) {
-                    throw OutputFailed{};
-                }
-                if (progress) {
-                    progress->show(now);
-                }
-            });
-        if (!out.flush()) {
+        counters_ = engine.run([this](const HostResult& host) { takeResult(host); },
+                               [this](const ScanCounters& now) {
+                                   if (!out_.flush()) {
+                                       throw OutputFailed{};
+                                   }
+                                   if (progress_) {
+                                       progress_->show(now);
+                                   }
+                               });
+        if (!out_.flush()) {
             throw OutputFailed{};
         }
     } catch (const OutputFailed&) {
-        progress.reset();
-        say(console.err, out.error());
-        return kOutputFailed;
+        progress_.reset();
+        return outputFailed();
     }
-    progress.reset();
-    if (line.addresses) {
-        askRegisteredAddresses(results, scanSocket.get(), clock, options);
+    progress_.reset();
+    return std::nullopt;
+}
+
+// --addresses: the NAME QUERY for each answering host's computer name, on the scan's
+// socket.
+void ScanRun::askRegisteredAddresses() {
+    if (!line_.addresses) {
+        return;
     }
-    if (previous) {
-        const int status = writeDiff(line, *previous, results, targets, settings, out, console.err);
-        if (status != kOutputFailed && !out.flush()) {
-            say(console.err, out.error());
-            return kOutputFailed;
+    std::vector<NameQueryTarget> asked;
+    std::vector<HostResult*> askedFor;
+    for (HostResult& result : results_) {
+        if (result.outcome != Outcome::Answered) {
+            continue;
+        }
+        const auto computer = std::find_if(result.reply.names.begin(), result.reply.names.end(),
+                                           [](const basNetBios::DecodedName& name) {
+                                               return basNetBios::NamesComputer(name.row);
+                                           });
+        if (computer == result.reply.names.end()) {
+            result.registered =
+                RegisteredAddresses{{}, QStringLiteral("no computer name to ask for")};
+            continue;
+        }
+        asked.push_back({result.address, computer->rawName, computer->suffix});
+        askedFor.push_back(&result);
+    }
+    if (asked.empty()) {
+        return;
+    }
+    const std::vector<RegisteredAddresses> found =
+        AskRegisteredAddresses(socket_->get(), clock_, asked, probeOptions(options_));
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        askedFor[i]->registered = found[i];
+    }
+}
+
+// The hosts held back for the address queries or the comparison, and the exit status.
+int ScanRun::writeCollected() {
+    if (previous_) {
+        const int status =
+            writeDiff(line_, *previous_, results_, targets_, settings_, out_, console_.err);
+        if (status != kOutputFailed && !out_.flush()) {
+            return outputFailed();
         }
         return status;
     }
-    for (const HostResult& host : results) {
-        if (!writer->write(host)) {
-            say(console.err, out.error());
-            return kOutputFailed;
+    for (const HostResult& host : results_) {
+        if (!writer_->write(host)) {
+            return outputFailed();
         }
     }
-    if (!out.flush()) {
-        say(console.err, out.error());
-        return kOutputFailed;
+    if (!out_.flush()) {
+        return outputFailed();
     }
-    return counters.answered == counters.total ? kAllAnswered : kSomeUnanswered;
+    return counters_.answered == counters_.total ? kAllAnswered : kSomeUnanswered;
+}
+
+int scan(const CommandLine& line, const Console& console, const Resources& resources) {
+    ScanRun run(line, console, resources);
+    if (const auto stop = run.readTargets()) {
+        return *stop;
+    }
+    if (const auto stop = run.readPreviousScan()) {
+        return *stop;
+    }
+    run.chooseCodePage();
+    if (const auto stop = run.discover()) {
+        return *stop;
+    }
+    if (const auto stop = run.scanTargets()) {
+        return *stop;
+    }
+    run.askRegisteredAddresses();
+    return run.writeCollected();
 }
 
 }  // namespace

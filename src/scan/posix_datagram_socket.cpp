@@ -34,11 +34,6 @@ sockaddr_in endpoint(std::uint32_t address, std::uint16_t port) {
     return to;
 }
 
-QString errnoText(const char* what, int code) {
-    return QStringLiteral("%1: %2").arg(QLatin1StringView(what),
-                                        QString::fromLocal8Bit(std::strerror(code)));
-}
-
 // Senders whose ownership is remembered.
 constexpr std::size_t kOwnAddressesKept = 4096;
 
@@ -95,6 +90,11 @@ bool isPendingIcmpError(int code) {
 }
 
 }  // namespace
+
+QString errnoText(const char* what, int code) {
+    return QStringLiteral("%1: %2").arg(QLatin1StringView(what),
+                                        QString::fromLocal8Bit(std::strerror(code)));
+}
 
 PosixDatagramSocket::~PosixDatagramSocket() {
     if (fd_ >= 0) {

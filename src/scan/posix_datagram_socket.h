@@ -9,6 +9,9 @@
 
 namespace cli {
 
+// "what: the system's text for errno code", as the socket's failures are told.
+QString errnoText(const char* what, int code);
+
 class SteadyClock : public ScanClock {
 public:
     TimePoint now() override { return std::chrono::steady_clock::now(); }

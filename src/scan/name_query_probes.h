@@ -1,15 +1,16 @@
 #pragma once
 
-// NAME QUERY exchanges on the scan's socket, before and after the node status scan: asking
+// NAME QUERY conversations on the prober, before and after the node status scan: asking
 // answering hosts for the addresses they registered under their computer name
 // (--addresses), and one broadcast for the wildcard name to find who is on a subnet
-// (--discover). Both are bounded by the scan's timeout.
+// (--discover). Both follow the scan's port, timeout and rate.
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
 #include "scan/datagram_socket.h"
+#include "scan/prober.h"
 #include "scan/scan_engine.h"
 
 namespace cli {
@@ -20,17 +21,12 @@ struct NameQueryTarget {
     std::uint8_t suffix = 0;
 };
 
-struct QueryTiming {
-    std::uint16_t port = 137;
-    int timeoutMs = 900;
-    int retries = 5;  // resends spread inside the timeout, as the scan does
-};
-
-// One result per target, in the targets' order. An answer is taken by its transaction id
-// and name, from whichever address the host sends it.
+// One result per target, in the targets' order, each host asked with the scan's resends
+// inside its own deadline. An answer is taken by its transaction id and name, from
+// whichever address the host sends it.
 std::vector<RegisteredAddresses> AskRegisteredAddresses(DatagramSocket& socket, ScanClock& clock,
                                                         const std::vector<NameQueryTarget>& targets,
-                                                        const QueryTiming& timing);
+                                                        const ProbeOptions& options);
 
 struct Discovery {
     std::vector<std::uint32_t> nodes;  // who answered, each once, in address order
@@ -38,9 +34,10 @@ struct Discovery {
 };
 
 // Sends one wildcard NAME QUERY to `broadcast` (the socket must allow broadcasts) and
-// collects the senders of positive answers until timing.timeoutMs has passed. The query
-// is sent once: a resend would only bring the same answers again.
+// collects the senders of positive answers until options.timeoutMs has passed. The query
+// is sent once, whatever options.retries says: a resend would only bring the same answers
+// again.
 Discovery DiscoverNodes(DatagramSocket& socket, ScanClock& clock, std::uint32_t broadcast,
-                        const QueryTiming& timing);
+                        const ProbeOptions& options);
 
 }  // namespace cli

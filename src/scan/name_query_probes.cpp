@@ -1,0 +1,146 @@
+#include "scan/name_query_probes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "nbns/name_query.h"
+#include "scan/target_list.h"
+
+namespace cli {
+
+namespace {
+
+std::size_t put(const NameQueryBytes& request, std::span<std::uint8_t> out) {
+    std::copy(request.begin(), request.end(), out.begin());
+    return request.size();
+}
+
+// A unicast NAME QUERY to each host for the name it holds; its answer decoded into the
+// addresses it registered. The protocol is met here only.
+class RegisteredAddressesProbe final : public ProbeModule {
+public:
+    explicit RegisteredAddressesProbe(const std::vector<NameQueryTarget>& targets)
+        : ProbeModule({.answersFromElsewhere = true}),
+          targets_(targets),
+          results_(targets.size(), {{}, QStringLiteral("no reply")}) {}
+
+    std::vector<RegisteredAddresses> results() && { return std::move(results_); }
+
+    std::uint64_t total() const override { return targets_.size(); }
+
+    bool next(std::size_t slot, std::uint32_t* address) override {
+        if (next_ == targets_.size()) {
+            return false;
+        }
+        if (slot >= targetOf_.size()) {
+            targetOf_.resize(slot + 1);
+        }
+        targetOf_[slot] = next_;
+        *address = targets_[next_++].address;
+        return true;
+    }
+
+    std::size_t request(std::size_t slot, std::uint16_t id, std::span<std::uint8_t> out) override {
+        const NameQueryTarget& target = targets_[targetOf_[slot]];
+        return put(NameQueryRequest(id, target.nameBytes, target.suffix), out);
+    }
+
+    // A reply for another name, or one that does not decode, is no answer: the host may
+    // still send the right one.
+    Taken take(std::size_t slot, const ProbeReply& datagram) override {
+        const NameQueryTarget& target = targets_[targetOf_[slot]];
+        const NameQueryReply reply = DecodeNameQueryResponse(datagram.bytes);
+        if (!reply.ok() || !reply.nameBytes || *reply.nameBytes != target.nameBytes ||
+            reply.suffix != target.suffix) {
+            return {};
+        }
+        RegisteredAddresses& result = results_[targetOf_[slot]];
+        if (reply.negative()) {
+            result = {{}, NameQueryRcodeText(reply.header->rcode)};
+        } else {
+            result.problem.clear();
+            for (const NameQueryAddress& entry : reply.addresses) {
+                result.addresses.push_back(entry.address);
+            }
+        }
+        return {Taken::Answered, {}};
+    }
+
+    // Without an answer the result stays "no reply", whatever the prober saw.
+    void deliver(std::size_t, const ProbeRecord&) override {}
+
+private:
+    const std::vector<NameQueryTarget>& targets_;
+    std::vector<RegisteredAddresses> results_;
+    std::vector<std::size_t> targetOf_;  // by slot
+    std::size_t next_ = 0;
+};
+
+// The wildcard NAME QUERY to one broadcast address; every positive answer's sender found.
+class DiscoveryProbe final : public ProbeModule {
+public:
+    explicit DiscoveryProbe(std::uint32_t broadcast)
+        : ProbeModule({.answersFromElsewhere = true, .collects = true}), broadcast_(broadcast) {}
+
+    std::uint64_t total() const override { return 1; }
+
+    bool next(std::size_t, std::uint32_t* address) override {
+        *address = broadcast_;
+        return !std::exchange(taken_, true);
+    }
+
+    std::size_t request(std::size_t, std::uint16_t id, std::span<std::uint8_t> out) override {
+        return put(WildcardNameQueryRequest(id), out);
+    }
+
+    // A node may answer more than once (nmbd does, from each socket that heard the
+    // query): each sender counts once.
+    Taken take(std::size_t, const ProbeReply& datagram) override {
+        if (!DecodeNameQueryResponse(datagram.bytes).positive()) {
+            return {};
+        }
+        nodes_.insert(datagram.from);
+        return {Taken::Collected, {}};
+    }
+
+    void deliver(std::size_t, const ProbeRecord& record) override {
+        if (record.sendError != 0) {
+            found_.error = QStringLiteral("send to %1: %2")
+                               .arg(addressText(broadcast_),
+                                    QString::fromLocal8Bit(std::strerror(record.sendError)));
+        }
+    }
+
+    Discovery found() && {
+        found_.nodes.assign(nodes_.begin(), nodes_.end());
+        return std::move(found_);
+    }
+
+private:
+    std::uint32_t broadcast_;
+    bool taken_ = false;
+    std::set<std::uint32_t> nodes_;
+    Discovery found_;
+};
+
+}  // namespace
+
+std::vector<RegisteredAddresses> AskRegisteredAddresses(DatagramSocket& socket, ScanClock& clock,
+                                                        const std::vector<NameQueryTarget>& targets,
+                                                        const ProbeOptions& options) {
+    RegisteredAddressesProbe probe(targets);
+    Prober(probe, options, socket, clock).run();
+    return std::move(probe).results();
+}
+
+Discovery DiscoverNodes(DatagramSocket& socket, ScanClock& clock, std::uint32_t broadcast,
+                        const ProbeOptions& options) {
+    DiscoveryProbe probe(broadcast);
+    ProbeOptions once = options;
+    once.retries = 0;
+    Prober(probe, once, socket, clock).run();
+    return std::move(probe).found();
+}
+
+}  // namespace cli

@@ -1,0 +1,567 @@
+#include "scan/prober.h"
+
+#include <netinet/ip_icmp.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
+#include "scan/posix_datagram_socket.h"
+
+namespace cli {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Datagrams read, and queued errors taken, per call of the socket. A drain reads on until
+// the socket is empty, but no more than answers to every host under way, each perhaps
+// repeated, and this many more: a flood of anything else must not hold the prober there.
+constexpr std::size_t kBatch = 64;
+constexpr std::size_t kDrainBeyondWindow = 256;
+// Results handed on between two drains: writing must not keep answers waiting, or the
+// socket's buffer would fill and drop them.
+constexpr std::size_t kDeliveriesBetweenReads = 256;
+// Sends per wake-up, in one batch: a send to a neighbour still being resolved costs some
+// 100 us, so a long burst would leave answers unread.
+constexpr std::size_t kSendsPerWake = 64;
+constexpr std::size_t kLargestDatagram = 65536;
+// The largest NBNS datagram over UDP (RFC 1002, 4.2.1): room for any module's request.
+constexpr std::size_t kLargestRequest = 576;
+constexpr auto kProgressEvery = 200ms;
+// A send that failed with an earlier datagram's ICMP error is tried again after the queued
+// errors are taken, this many times at most; new errors may keep arriving meanwhile.
+constexpr int kSendTries = 4;
+
+// Errors that a send reports for an ICMP message about an earlier datagram rather than
+// about the one it is sending (Linux keeps one pending error per socket).
+bool mayBeEarlierError(int code) {
+    return code == ECONNREFUSED || code == EHOSTUNREACH || code == ENETUNREACH ||
+           code == EHOSTDOWN || code == ECONNRESET;
+}
+
+double millisecondsBetween(ScanClock::TimePoint from, ScanClock::TimePoint to) {
+    return std::max(0.0, std::chrono::duration<double, std::milli>(to - from).count());
+}
+
+// When a datagram or error arrived: the socket's time when it tells one, never later than
+// when it was read.
+ScanClock::TimePoint arrival(ScanClock::TimePoint arrivedAt, ScanClock::TimePoint readAt) {
+    return arrivedAt == ScanClock::TimePoint{} ? readAt : std::min(arrivedAt, readAt);
+}
+
+std::pair<Outcome, QString> icmpOutcome(const IcmpReport& report) {
+    if (report.type == ICMP_DEST_UNREACH && report.code == ICMP_PORT_UNREACH) {
+        return {Outcome::Refused, QStringLiteral("ICMP port unreachable")};
+    }
+    if (report.type == ICMP_DEST_UNREACH && report.code == ICMP_NET_UNREACH) {
+        return {Outcome::Unreachable, QStringLiteral("ICMP network unreachable")};
+    }
+    if (report.type == ICMP_DEST_UNREACH && report.code == ICMP_HOST_UNREACH) {
+        return {Outcome::Unreachable, QStringLiteral("ICMP host unreachable")};
+    }
+    return {Outcome::Unreachable,
+            QStringLiteral("ICMP type %1 code %2").arg(report.type).arg(report.code)};
+}
+
+}  // namespace
+
+QString outcomeKey(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::Answered:
+            return QStringLiteral("answered");
+        case Outcome::NoReply:
+            return QStringLiteral("no_reply");
+        case Outcome::Unreachable:
+            return QStringLiteral("unreachable");
+        case Outcome::Refused:
+            return QStringLiteral("refused");
+        case Outcome::Malformed:
+            return QStringLiteral("malformed");
+    }
+    return {};
+}
+
+Prober::Prober(ProbeModule& module, ProbeOptions options, DatagramSocket& socket, ScanClock& clock)
+    : module_(module), options_(options), socket_(socket), clock_(clock) {
+    counters_.total = module.total();
+    slotCount_ = static_cast<std::size_t>(
+        std::max<std::uint64_t>(1, std::min<std::uint64_t>(options_.window, counters_.total)));
+}
+
+Prober::~Prober() = default;
+
+Prober::Slot* Prober::slotOf(std::uint64_t seq) {
+    if (seq < firstSeq_ || seq - firstSeq_ >= slots_.size()) {
+        return nullptr;
+    }
+    return &slots_[static_cast<std::size_t>(seq - firstSeq_)];
+}
+
+Prober::Slot* Prober::slotAt(std::uint32_t address) {
+    const auto found = seqOf_.find(address);
+    return found == seqOf_.end() ? nullptr : slotOf(found->second);
+}
+
+bool Prober::mayStartHost() const {
+    return slots_.size() < slotCount_ && started() < counters_.total;
+}
+
+std::uint16_t Prober::freshTransactionId() {
+    auto id = static_cast<std::uint16_t>(random_() & 0xFFFF);
+    if (module_.traits().answersFromElsewhere) {
+        // The id alone names the host an answer from elsewhere belongs to.
+        while (seqWithId_.contains(id) && seqWithId_.size() < 0x10000) {
+            id = static_cast<std::uint16_t>(random_() & 0xFFFF);
+        }
+    }
+    return id;
+}
+
+void Prober::decide(Slot& slot, Outcome outcome, QString detail) {
+    slot.decided = true;
+    slot.record.outcome = outcome;
+    slot.record.detail = std::move(detail);
+    ++counters_.done;
+    if (outcome == Outcome::Answered) {
+        ++counters_.answered;
+    }
+}
+
+Prober::TimePoint Prober::timerAt(std::size_t timer, const Slot& slot) const {
+    const auto offset = timer < static_cast<std::size_t>(options_.retries)
+                            ? schedule_.requestAt(static_cast<int>(timer) + 1)
+                            : schedule_.deadline();
+    return slot.firstSent + std::chrono::duration_cast<TimePoint::duration>(offset);
+}
+
+void Prober::expire(TimePoint now) {
+    const std::size_t deadline = timers_.size() - 1;
+    for (std::size_t timer = 0; timer < timers_.size(); ++timer) {
+        auto& queue = timers_[timer];
+        while (!queue.empty()) {
+            Slot* slot = slotOf(queue.front());
+            if (slot != nullptr && !slot->decided && timerAt(timer, *slot) > now) {
+                break;
+            }
+            const std::uint64_t seq = queue.front();
+            queue.pop_front();
+            if (slot == nullptr || slot->decided) {
+                continue;
+            }
+            if (timer == deadline) {
+                decide(*slot, Outcome::NoReply, {});
+            } else if (!slot->resendQueued) {
+                slot->resendQueued = true;
+                resends_.push_back(seq);
+            }
+        }
+    }
+}
+
+Prober::TimePoint Prober::nextTimerAt(TimePoint latest) {
+    for (std::size_t timer = 0; timer < timers_.size(); ++timer) {
+        auto& queue = timers_[timer];
+        while (!queue.empty()) {
+            const Slot* slot = slotOf(queue.front());
+            if (slot != nullptr && !slot->decided) {
+                latest = std::min(latest, timerAt(timer, *slot));
+                break;
+            }
+            queue.pop_front();
+        }
+    }
+    return latest;
+}
+
+bool Prober::nextToSend(std::uint64_t* seq) {
+    while (!resends_.empty()) {
+        *seq = resends_.front();
+        resends_.pop_front();
+        Slot* slot = slotOf(*seq);
+        if (slot != nullptr && !slot->decided) {
+            slot->resendQueued = false;
+            return true;
+        }
+    }
+    std::uint32_t address = 0;
+    if (!mayStartHost() || !module_.next(slotIndex(started()), &address)) {
+        return false;
+    }
+    *seq = started();
+    Slot& slot = slots_.emplace_back();
+    slot.seq = *seq;
+    slot.record.address = address;
+    slot.record.transactionId = freshTransactionId();
+    seqOf_.emplace(address, *seq);
+    if (module_.traits().answersFromElsewhere) {
+        seqWithId_[slot.record.transactionId] = *seq;
+    }
+    return true;
+}
+
+void Prober::markSent(Slot& slot, std::uint64_t seq, TimePoint at) {
+    ++counters_.sent;
+    if (slot.record.requests++ == 0) {
+        slot.firstSent = at;
+        for (auto& queue : timers_) {
+            queue.push_back(seq);
+        }
+    }
+    slot.lastSent = at;
+}
+
+void Prober::sendDue(TimePoint now) {
+    std::array<std::uint64_t, kSendsPerWake> seqs{};
+    std::array<OutgoingDatagram, kSendsPerWake> batch{};
+    std::size_t count = 0;
+    while (count < kSendsPerWake && pacer_->mayNowSend(now) && nextToSend(&seqs[count])) {
+        const ProbeRecord& host = slotOf(seqs[count])->record;
+        const std::span<std::uint8_t> room(requestArea_.get() + count * kLargestRequest,
+                                           kLargestRequest);
+        const std::size_t size = module_.request(slotIndex(seqs[count]), host.transactionId, room);
+        batch[count] = {host.address, options_.port, room.first(size)};
+        pacer_->sent();
+        ++count;
+    }
+    const std::size_t taken =
+        sendBatch(std::span(seqs).first(count), std::span(batch).first(count));
+    if (taken == count) {
+        return;
+    }
+    // No room, or errors keep coming: the rest wait, in their order, for a moment.
+    requeue(std::span(seqs).subspan(taken, count - taken));
+    pacer_->noRoom(clock_.now());
+}
+
+std::size_t Prober::sendBatch(std::span<const std::uint64_t> seqs,
+                              std::span<const OutgoingDatagram> batch) {
+    std::size_t at = 0;
+    int tries = 0;
+    while (at < batch.size()) {
+        const SendResult sent = socket_.send(batch.subspan(at));
+        const TimePoint sentAt = clock_.now();  // the deadline runs from when the request went
+        for (std::size_t i = at; i < at + sent.sent; ++i) {
+            markSent(*slotOf(seqs[i]), seqs[i], sentAt);
+        }
+        at += sent.sent;
+        if (at == batch.size()) {
+            break;
+        }
+        if (sent.sent > 0) {
+            tries = 0;  // the tries count for one datagram kept failing
+        }
+        Slot& failed = *slotOf(seqs[at]);
+        if (sent.error == EAGAIN || sent.error == ENOBUFS) {
+            break;
+        }
+        // An ICMP error about an earlier datagram fails the next send on the socket; it is
+        // queued too. With one queued, this send may be innocent: take them and try again.
+        if (mayBeEarlierError(sent.error) && takeErrors(sentAt) > 0) {
+            if (++tries == kSendTries) {
+                break;
+            }
+            if (failed.decided) {
+                ++at;
+            }
+            continue;
+        }
+        ++counters_.sent;
+        ++failed.record.requests;
+        failed.lastSent = sentAt;
+        failed.record.sendError = sent.error;
+        decide(failed, Outcome::Unreachable, errnoText("send", sent.error));
+        ++at;
+    }
+    return at;
+}
+
+void Prober::requeue(std::span<const std::uint64_t> seqs) {
+    for (std::size_t i = seqs.size(); i > 0; --i) {
+        Slot& slot = *slotOf(seqs[i - 1]);
+        if (!slot.decided) {
+            slot.resendQueued = true;
+            resends_.push_front(seqs[i - 1]);
+        }
+    }
+}
+
+void Prober::takeReply(const IncomingDatagram& datagram, TimePoint now) {
+    ++counters_.received;
+    if (datagram.size < 2 || datagram.port != options_.port) {
+        ++counters_.foreign;
+        return;
+    }
+    const auto id = static_cast<std::uint16_t>((datagram.buffer[0] << 8) | datagram.buffer[1]);
+    Slot* slot = slotAt(datagram.address);
+    if (slot == nullptr) {
+        const auto earlier = finished_.find(datagram.address);
+        if (earlier == finished_.end() || earlier->second.transactionId != id) {
+            if (!takeFromElsewhere(datagram, id, now)) {
+                ++counters_.foreign;
+            }
+        } else if (earlier->second.answered) {
+            ++counters_.duplicates;
+        } else {
+            ++counters_.late;
+        }
+        return;
+    }
+    if (id != slot->record.transactionId || slot->record.requests == 0) {
+        if (!takeFromElsewhere(datagram, id, now)) {
+            ++counters_.foreign;
+        }
+        return;
+    }
+    const TimePoint arrived = arrival(datagram.arrivedAt, now);
+    if (!slot->decided && arrived > deadlineOf(*slot)) {
+        decide(*slot, Outcome::NoReply, {});
+    }
+    if (slot->decided) {
+        if (slot->record.outcome == Outcome::NoReply) {
+            ++counters_.late;
+        } else {
+            ++counters_.duplicates;
+        }
+        return;
+    }
+    if (!settle(*slot, datagram, arrived, true)) {
+        ++counters_.foreign;
+    }
+}
+
+// A host with several addresses may answer the request sent to one of them from another
+// (the one its routing prefers), and every answer to a broadcast comes from elsewhere.
+// Such a datagram comes from no host under way with its transaction id; it is the answer
+// of the host under way that was sent this id, when the module takes it as one.
+bool Prober::takeFromElsewhere(const IncomingDatagram& datagram, std::uint16_t id, TimePoint now) {
+    if (!module_.traits().answersFromElsewhere) {
+        return false;
+    }
+    const auto found = seqWithId_.find(id);
+    Slot* asked = found == seqWithId_.end() ? nullptr : slotOf(found->second);
+    if (asked == nullptr || asked->decided || asked->record.requests == 0 ||
+        asked->record.address == datagram.address) {
+        return false;
+    }
+    const TimePoint arrived = arrival(datagram.arrivedAt, now);
+    if (arrived > deadlineOf(*asked)) {
+        return false;
+    }
+    return settle(*asked, datagram, arrived, false);
+}
+
+bool Prober::settle(Slot& slot, const IncomingDatagram& datagram, TimePoint arrived,
+                    bool fromAsked) {
+    Taken taken = module_.take(slotIndex(slot.seq),
+                               {datagram.buffer.first(datagram.size), datagram.address, fromAsked});
+    switch (taken.kind) {
+        case Taken::Foreign:
+            return false;
+        case Taken::Collected:
+            return true;
+        case Taken::Answered:
+        case Taken::Malformed:
+            break;
+    }
+    slot.record.replyMs = millisecondsBetween(slot.lastSent, arrived);
+    if (!fromAsked) {
+        slot.record.answeredFrom = datagram.address;
+    }
+    decide(slot, taken.kind == Taken::Answered ? Outcome::Answered : Outcome::Malformed,
+           std::move(taken.detail));
+    return true;
+}
+
+bool Prober::readReplies(TimePoint now, TimePoint* upTo) {
+    std::array<IncomingDatagram, kBatch> batch{};
+    for (std::size_t i = 0; i < kBatch; ++i) {
+        batch[i].buffer = std::span(receiveArea_.get() + i * kLargestDatagram, kLargestDatagram);
+    }
+    const std::size_t bound = 2 * options_.window + kDrainBeyondWindow;
+    for (std::size_t read = 0; read < bound;) {
+        const std::size_t n = socket_.receive(batch);
+        for (std::size_t i = 0; i < n; ++i) {
+            takeReply(batch[i], now);
+        }
+        read += n;
+        if (n < batch.size()) {
+            return true;
+        }
+        *upTo = arrival(batch[n - 1].arrivedAt, now);
+    }
+    return false;
+}
+
+std::size_t Prober::takeErrors(TimePoint now) {
+    std::array<IcmpReport, kBatch> batch{};
+    std::size_t taken = 0;
+    const std::size_t bound = 2 * options_.window + kDrainBeyondWindow;
+    while (taken < bound) {
+        const std::size_t n = socket_.readErrors(batch);
+        taken += n;
+        for (std::size_t i = 0; i < n; ++i) {
+            takeError(batch[i], now);
+        }
+        if (n < batch.size()) {
+            break;
+        }
+    }
+    return taken;
+}
+
+void Prober::takeError(const IcmpReport& report, TimePoint now) {
+    if (report.port != options_.port || module_.traits().collects) {
+        return;
+    }
+    // Linux reports a neighbour that never answered ARP about 3 s after it began to ask,
+    // which may be before or after this host's deadline when earlier traffic began the
+    // asking, and only for so many hosts a second: the report would make the outcome a
+    // matter of timing. Such an address stays without reply.
+    if (report.fromThisHost && report.type == ICMP_DEST_UNREACH &&
+        report.code == ICMP_HOST_UNREACH) {
+        ++counters_.unresolved;
+        return;
+    }
+    Slot* slot = slotAt(report.address);
+    const TimePoint arrived = arrival(report.arrivedAt, now);
+    if (slot != nullptr && !slot->decided && slot->record.requests > 0 &&
+        arrived > deadlineOf(*slot)) {
+        decide(*slot, Outcome::NoReply, {});
+    }
+    if (slot == nullptr || slot->decided || slot->record.requests == 0) {
+        if ((slot != nullptr && slot->decided) || finished_.contains(report.address)) {
+            ++counters_.lateErrors;
+        }
+        return;
+    }
+    slot->record.replyMs = millisecondsBetween(slot->lastSent, arrived);
+    auto [outcome, detail] = icmpOutcome(report);
+    decide(*slot, outcome, std::move(detail));
+}
+
+Prober::TimePoint Prober::takeArrivals() {
+    TimePoint upTo = clock_.now();
+    takeErrors(upTo);
+    readReplies(upTo, &upTo);
+    return upTo;
+}
+
+void Prober::deliver() {
+    std::size_t delivered = 0;
+    while (!slots_.empty() && slots_.front().decided) {
+        const Slot& slot = slots_.front();
+        const ProbeRecord& record = slot.record;
+        module_.deliver(slotIndex(slot.seq), record);
+        seqOf_.erase(record.address);
+        if (module_.traits().answersFromElsewhere) {
+            seqWithId_.erase(record.transactionId);
+        }
+        finished_[record.address] = {record.transactionId, record.outcome != Outcome::NoReply};
+        finishedOrder_.push_back(record.address);
+        if (finishedOrder_.size() > options_.window) {
+            finished_.erase(finishedOrder_.front());
+            finishedOrder_.pop_front();
+        }
+        slots_.pop_front();
+        ++firstSeq_;
+        if (++delivered % kDeliveriesBetweenReads == 0) {
+            takeArrivals();
+        }
+    }
+}
+
+void Prober::giveUp() {
+    const QString limitReached = QStringLiteral("scan time limit reached");
+    for (Slot& slot : slots_) {
+        if (!slot.decided) {
+            decide(slot, Outcome::NoReply, limitReached);
+        }
+    }
+    deliver();
+    std::uint32_t address = 0;
+    while (started() < counters_.total && module_.next(slotIndex(started()), &address)) {
+        ProbeRecord record;
+        record.address = address;
+        record.detail = limitReached;
+        ++counters_.done;
+        module_.deliver(slotIndex(started()), record);
+        ++firstSeq_;
+    }
+}
+
+double Prober::secondsLeft(TimePoint now) const {
+    if (started() < counters_.total) {
+        return -1;
+    }
+    const auto timeout = std::chrono::milliseconds(options_.timeoutMs);
+    TimePoint end = now;
+    for (const Slot& slot : slots_) {
+        if (!slot.decided) {
+            end =
+                std::max(end, slot.record.requests > 0 ? slot.firstSent + timeout : now + timeout);
+        }
+    }
+    return std::chrono::duration<double>(end - now).count();
+}
+
+Prober::TimePoint Prober::timeLimit(TimePoint started) const {
+    // Every host is done by its deadline, once its first request has gone: the sends take
+    // total * requests / rate at most, and the window lets one batch through per deadline.
+    const double perHost = options_.timeoutMs / 1000.0;
+    const double batches =
+        static_cast<double>(counters_.total) / static_cast<double>(options_.window) + 1;
+    const double sending = options_.rate > 0 ? static_cast<double>(counters_.total) *
+                                                   schedule_.requests() / options_.rate
+                                             : 0;
+    return started + std::chrono::duration_cast<TimePoint::duration>(
+                         std::chrono::duration<double>(sending + batches * perHost + 5));
+}
+
+Prober::TimePoint Prober::wakeAt(TimePoint latest) {
+    TimePoint at = nextTimerAt(latest);
+    if (!resends_.empty() || mayStartHost()) {
+        at = std::min(at, pacer_->nextAt());
+    }
+    return at;
+}
+
+ScanCounters Prober::run(const ProgressSink& onProgress) {
+    const TimePoint started = clock_.now();
+    const TimePoint limit = timeLimit(started);
+    pacer_.emplace(options_.rate, started);
+    receiveArea_.reset(new std::uint8_t[kBatch * kLargestDatagram]);
+    requestArea_.reset(new std::uint8_t[kSendsPerWake * kLargestRequest]);
+    TimePoint nextProgress = started + kProgressEvery;
+    while (counters_.done < counters_.total) {
+        const TimePoint now = takeArrivals();
+        if (now > limit) {
+            break;
+        }
+        expire(now);
+        // Hosts delivered first make room in the window for the next ones at once.
+        deliver();
+        sendDue(now);
+        deliver();
+        if (counters_.done == counters_.total) {
+            break;
+        }
+        if (now >= nextProgress) {
+            if (onProgress) {
+                counters_.elapsedSeconds = std::chrono::duration<double>(now - started).count();
+                counters_.secondsLeft = secondsLeft(now);
+                onProgress(counters_);
+            }
+            nextProgress = now + kProgressEvery;
+        }
+        socket_.wait(wakeAt(std::min(limit, nextProgress)));
+    }
+    giveUp();
+    counters_.elapsedSeconds = std::chrono::duration<double>(clock_.now() - started).count();
+    if (onProgress) {
+        onProgress(counters_);
+    }
+    return counters_;
+}
+
+}  // namespace cli
