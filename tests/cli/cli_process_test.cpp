@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -76,6 +77,20 @@ TEST(CliProcess, HelpListsEveryOptionWithExamples) {
           "--json", "--csv", "--quiet", "--version", "Examples:", "Exit status"}) {
         EXPECT_TRUE(run.out.contains(QLatin1StringView(option))) << option;
     }
+}
+
+// The whole help, byte for byte: the bash completion reads the options and the names of
+// their values from it, and scripts and the manual page quote it.
+TEST(CliProcess, HelpIsTheKnownText) {
+    QProcess process;
+    process.start(QStringLiteral(NORVEX_CLI_PATH), {QStringLiteral("--help")});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    QFile known(QStringLiteral(NORVEX_CLI_HELP_TEXT));
+    ASSERT_TRUE(known.open(QIODevice::ReadOnly));
+    const QByteArray expected = known.readAll().replace(
+        "Usage: norvex-cli ", QByteArrayLiteral("Usage: ") + NORVEX_CLI_PATH + ' ');
+    EXPECT_EQ(process.readAllStandardOutput().toStdString(), expected.toStdString());
+    EXPECT_EQ(process.exitCode(), 0);
 }
 
 TEST(CliProcess, VersionComesFromTheProgram) {
