@@ -8,11 +8,11 @@
 #include <QTimer>
 #include <optional>
 
-#include "nbns/node_status_request.h"
-#include "platform/pointer.h"
 #include "query/name_row_printer.h"
-#include "recording_view.h"
+#include "platform/pointer.h"
+#include "nbns/node_status_request.h"
 #include "shell/query_controller.h"
+#include "recording_view.h"
 #include "support/captures/captures.h"
 #include "support/loopback_peer.h"
 #include "support/qstring_printer.h"
