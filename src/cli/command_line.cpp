@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <optional>
+#include <utility>
 
 #include "scan/target_list.h"
 
@@ -87,248 +88,381 @@ QString parserMessage(const QCommandLineParser& parser) {
     return text;
 }
 
-}  // namespace
+enum class Option {
+    Help,
+    File,
+    Timeout,
+    Retries,
+    Rate,
+    SourcePort,
+    Port,
+    AllAddresses,
+    Summary,
+    Json,
+    Csv,
+    Hosts,
+    Lmhosts,
+    MacFormat,
+    CodePage,
+    Addresses,
+    Discover,
+    Diff,
+    Dump,
+    Quiet,
+    Version,
+};
 
-CommandLine parseCommandLine(const QStringList& arguments) {
-    QCommandLineParser parser;
+// One row per option, in the order --help lists them. The bash completion reads the names
+// and the values' names from that list, so a row here is all that a new option needs there.
+struct OptionRow {
+    Option option;
+    const char* shortName;  // nullptr: none
+    const char* name;
+    const char* value;      // the value's name in --help; nullptr: the option takes none
+    const char* byDefault;  // the value when the option is not given
+    const char* example;    // what --help shows after "E.g."; nullptr: none
+    const char* help;
+};
+
+constexpr OptionRow kOptions[] = {
+    {Option::Help, "h", "help", nullptr, nullptr, nullptr, "Show this help."},
+    {Option::File, "f", "file", "FILE", nullptr, "-f hosts.txt",
+     "Read targets from FILE, '-' for standard input; one or more a line, '#' starts a "
+     "comment."},
+    {Option::Timeout, "t", "timeout", "MS", "900", "-t 300",
+     "Give each host MS milliseconds from its first request to answer (1 to 60000, "
+     "default 900); one silent by then has no reply."},
+    {Option::Retries, "r", "retries", "N", "5", "-r 0",
+     "Resend up to N times to a host not yet answered, evenly inside its -t time: "
+     "request k goes k*MS/(N+1) after the first (0 to 10, default 5)."},
+    {Option::Rate, nullptr, "rate", "PPS", nullptr, "--rate 100000",
+     "Send at most PPS requests a second (1 to 1000000, default 4000). The default is "
+     "gentle on a real network, about 3 Mbit/s, and still lets a /24 with its resends "
+     "end within its -t time; --rate 1000 keeps within the 1000 ICMP errors a second a "
+     "Linux router sends, so none of its reports of unreachable addresses is lost; "
+     "raise it for large blocks on a fast link."},
+    {Option::SourcePort, nullptr, "source-port", "PORT", nullptr, "--source-port 137",
+     "Send from local UDP port PORT (137 needs root or CAP_NET_BIND_SERVICE)."},
+    {Option::Port, nullptr, "port", "PORT", "137", "--port 1137",
+     "Ask the targets' UDP port PORT (default 137)."},
+    {Option::AllAddresses, nullptr, "all-addresses", nullptr, nullptr, "--all-addresses",
+     "Keep the network and broadcast addresses of CIDR blocks of /30 or wider, which "
+     "are left out otherwise."},
+    {Option::Summary, nullptr, "summary", nullptr, nullptr, "--summary",
+     "One line per host: address, computer name, workgroup, user, MAC, aliases."},
+    {Option::Json, nullptr, "json", nullptr, nullptr, "--json",
+     "One JSON object per host and line, every decoded field."},
+    {Option::Csv, nullptr, "csv", nullptr, nullptr, "--csv",
+     "CSV with a header row, one row per name."},
+    {Option::Hosts, nullptr, "hosts", nullptr, nullptr, "--hosts",
+     "Lines for /etc/hosts: address, computer name and aliases, for each host that "
+     "answered; names a host name cannot hold become comment lines."},
+    {Option::Lmhosts, nullptr, "lmhosts", nullptr, nullptr, "--lmhosts",
+     "Lines for an lmhosts file: address, name and #PRE, with #DOM:DOMAIN for a domain "
+     "controller (<1C>)."},
+    {Option::MacFormat, nullptr, "mac-format", "FORMAT", "colon", "--mac-format dash",
+     "Write the MAC as colon (00:1a:2b:3c:4d:5e, the default, as nbtscan), dash "
+     "(00-1A-2B-3C-4D-5E, as nmblookup) or plain (001A2B3C4D5E, as the window)."},
+    {Option::CodePage, nullptr, "codepage", "NAME", kDefaultCodePage, "--codepage cp850",
+     "Read names in code page NAME: %1 (default %2, as the window)."},
+    {Option::Addresses, nullptr, "addresses", nullptr, nullptr, "--addresses",
+     "Ask each host that answered, with a NAME QUERY for its computer name <00>, for "
+     "every address it registered, and list them."},
+    {Option::Discover, nullptr, "discover", "BROADCAST", nullptr, "--discover 192.0.2.255",
+     "Send one NAME QUERY for the wildcard name to the broadcast address BROADCAST, "
+     "then scan every node that answers within -t. Nothing is broadcast without it."},
+    {Option::Diff, nullptr, "diff", "FILE", nullptr, "--diff last.jsonl",
+     "Compare with FILE, an earlier --json output, and print only hosts that are new, "
+     "gone or changed (with --json as JSON lines); the exit status says whether "
+     "anything changed."},
+    {Option::Dump, nullptr, "dump", nullptr, nullptr, "--dump 2>dump.txt",
+     "Write each datagram received in hexadecimal to standard error, for bug reports."},
+    {Option::Quiet, "q", "quiet", nullptr, nullptr, "-q", "No progress line on the terminal."},
+    {Option::Version, "v", "version", nullptr, nullptr, "--version", "Show the version."},
+};
+
+// The rows are in the enum's order, so an option's row is found by its number.
+constexpr bool rowsInOrder() {
+    for (std::size_t index = 0; index < std::size(kOptions); ++index) {
+        if (kOptions[index].option != static_cast<Option>(index)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(rowsInOrder());
+
+const OptionRow& row(Option option) {
+    return kOptions[static_cast<std::size_t>(option)];
+}
+
+// The code pages are the decoder's list, known only at run time.
+QString helpText(const OptionRow& row) {
+    QString text = QString::fromUtf8(row.help);
+    if (row.option == Option::CodePage) {
+        text = text.arg(supportedCodePages().join(QStringLiteral(", ")),
+                        QLatin1StringView(kDefaultCodePage));
+    }
+    if (row.example != nullptr) {
+        text += QStringLiteral(" E.g. ") + QString::fromUtf8(row.example);
+    }
+    return text;
+}
+
+QCommandLineOption commandLineOption(const OptionRow& row) {
+    QStringList names{QString::fromUtf8(row.name)};
+    if (row.shortName != nullptr) {
+        names.prepend(QString::fromUtf8(row.shortName));
+    }
+    return QCommandLineOption(names, helpText(row), QString::fromUtf8(row.value),
+                              QString::fromUtf8(row.byDefault));
+}
+
+void describeOptions(QCommandLineParser& parser) {
     parser.setApplicationDescription(QStringLiteral(
         "Asks each target for its NetBIOS name table (NODE STATUS, UDP port 137) and prints\n"
         "names, types, flags, the MAC address and the statistics the host reports."));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show this help."));
-    const QCommandLineOption file(
-        {QStringLiteral("f"), QStringLiteral("file")},
-        QStringLiteral("Read targets from FILE, '-' for standard input; one or "
-                       "more a line, '#' starts a comment. E.g. -f hosts.txt"),
-        QStringLiteral("FILE"));
-    const QCommandLineOption timeout(
-        {QStringLiteral("t"), QStringLiteral("timeout")},
-        QStringLiteral("Give each host MS milliseconds from its first request to answer "
-                       "(1 to 60000, default 900); one silent by then has no reply. "
-                       "E.g. -t 300"),
-        QStringLiteral("MS"), QStringLiteral("900"));
-    const QCommandLineOption retries(
-        {QStringLiteral("r"), QStringLiteral("retries")},
-        QStringLiteral("Resend up to N times to a host not yet answered, evenly inside "
-                       "its -t time: request k goes k*MS/(N+1) after the first (0 to 10, "
-                       "default 5). E.g. -r 0"),
-        QStringLiteral("N"), QStringLiteral("5"));
-    const QCommandLineOption rate(QStringLiteral("rate"),
-                                  QStringLiteral("Send at most PPS requests a second (1 to "
-                                                 "1000000, default 4000). The default is gentle "
-                                                 "on a real network, about 3 Mbit/s, and still "
-                                                 "lets a /24 with its resends end within its "
-                                                 "-t time; --rate 1000 keeps within the 1000 "
-                                                 "ICMP errors a second a Linux router sends, "
-                                                 "so none of its reports of unreachable "
-                                                 "addresses is lost; raise it for large blocks "
-                                                 "on a fast link. E.g. --rate 100000"),
-                                  QStringLiteral("PPS"));
-    const QCommandLineOption sourcePort(
-        QStringLiteral("source-port"),
-        QStringLiteral("Send from local UDP port PORT (137 needs root or "
-                       "CAP_NET_BIND_SERVICE). E.g. --source-port 137"),
-        QStringLiteral("PORT"));
-    const QCommandLineOption port(QStringLiteral("port"),
-                                  QStringLiteral("Ask the targets' UDP port PORT (default 137). "
-                                                 "E.g. --port 1137"),
-                                  QStringLiteral("PORT"), QStringLiteral("137"));
-    const QCommandLineOption allAddresses(
-        QStringLiteral("all-addresses"),
-        QStringLiteral("Keep the network and broadcast addresses of CIDR blocks of /30 or "
-                       "wider, which are left out otherwise. E.g. --all-addresses"));
-    const QCommandLineOption summary(
-        QStringLiteral("summary"), QStringLiteral("One line per host: address, computer name, "
-                                                  "workgroup, user, MAC, aliases. E.g. --summary"));
-    const QCommandLineOption json(
-        QStringLiteral("json"),
-        QStringLiteral("One JSON object per host and line, every decoded field. "
-                       "E.g. --json"));
-    const QCommandLineOption csv(
-        QStringLiteral("csv"),
-        QStringLiteral("CSV with a header row, one row per name. E.g. --csv"));
-    const QCommandLineOption macFormat(
-        QStringLiteral("mac-format"),
-        QStringLiteral("Write the MAC as colon (00:1a:2b:3c:4d:5e, the default, as nbtscan), "
-                       "dash (00-1A-2B-3C-4D-5E, as nmblookup) or plain (001A2B3C4D5E, as "
-                       "the window). E.g. --mac-format dash"),
-        QStringLiteral("FORMAT"), QStringLiteral("colon"));
-    const QCommandLineOption hosts(
-        QStringLiteral("hosts"),
-        QStringLiteral("Lines for /etc/hosts: address, computer name and aliases, for each host "
-                       "that answered; names a host name cannot hold become comment lines. "
-                       "E.g. --hosts"));
-    const QCommandLineOption lmhosts(
-        QStringLiteral("lmhosts"),
-        QStringLiteral("Lines for an lmhosts file: address, name and #PRE, with #DOM:DOMAIN for "
-                       "a domain controller (<1C>). E.g. --lmhosts"));
-    const QCommandLineOption codePage(
-        QStringLiteral("codepage"),
-        QStringLiteral("Read names in code page NAME: %1 (default %2, as the window). "
-                       "E.g. --codepage cp850")
-            .arg(supportedCodePages().join(QStringLiteral(", ")),
-                 QLatin1StringView(kDefaultCodePage)),
-        QStringLiteral("NAME"), QLatin1StringView(kDefaultCodePage));
-    const QCommandLineOption addresses(
-        QStringLiteral("addresses"),
-        QStringLiteral("Ask each host that answered, with a NAME QUERY for its computer name "
-                       "<00>, for every address it registered, and list them. "
-                       "E.g. --addresses"));
-    const QCommandLineOption discover(
-        QStringLiteral("discover"),
-        QStringLiteral("Send one NAME QUERY for the wildcard name to the broadcast address "
-                       "BROADCAST, then scan every node that answers within -t. Nothing is "
-                       "broadcast without it. E.g. --discover 192.0.2.255"),
-        QStringLiteral("BROADCAST"));
-    const QCommandLineOption diff(
-        QStringLiteral("diff"),
-        QStringLiteral("Compare with FILE, an earlier --json output, and print only hosts "
-                       "that are new, gone or changed (with --json as JSON lines); the exit "
-                       "status says whether anything changed. E.g. --diff last.jsonl"),
-        QStringLiteral("FILE"));
-    const QCommandLineOption dump(
-        QStringLiteral("dump"),
-        QStringLiteral("Write each datagram received in hexadecimal to standard error, for "
-                       "bug reports. E.g. --dump 2>dump.txt"));
-    const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
-                                   QStringLiteral("No progress line on the terminal. E.g. -q"));
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Show the version. E.g. --version"));
-    parser.addOptions({help,         file,      timeout,  retries, rate,  sourcePort, port,
-                       allAddresses, summary,   json,     csv,     hosts, lmhosts,    macFormat,
-                       codePage,     addresses, discover, diff,    dump,  quiet,      version});
+    for (const OptionRow& option : kOptions) {
+        parser.addOption(commandLineOption(option));
+    }
     parser.addPositionalArgument(QStringLiteral("targets"),
                                  QStringLiteral("Addresses (192.0.2.10), CIDR blocks /8 to /32 "
                                                 "(192.0.2.0/24), ranges (192.0.2.1-40, "
                                                 "192.0.2.250-192.0.3.10), host names."),
                                  QStringLiteral("[targets...]"));
+}
 
+// What the parser read, asked by the option's row.
+class GivenOptions {
+public:
+    explicit GivenOptions(const QCommandLineParser& parser) : parser_(parser) {}
+
+    bool isSet(Option option) const { return parser_.isSet(name(option)); }
+    QString value(Option option) const { return parser_.value(name(option)); }
+    QStringList values(Option option) const { return parser_.values(name(option)); }
+    QStringList positional() const { return parser_.positionalArguments(); }
+
+private:
+    static QString name(Option option) { return QString::fromUtf8(row(option).name); }
+
+    const QCommandLineParser& parser_;
+};
+
+// A check reads its options into the command line, or says what is wrong with them.
+using Fault = std::optional<QString>;
+using Check = Fault (*)(const GivenOptions&, CommandLine&);
+
+Fault readTimeout(const GivenOptions& given, CommandLine& line) {
+    const auto timeoutMs = number(given.value(Option::Timeout), 1, 60000);
+    if (!timeoutMs) {
+        return QStringLiteral("--timeout must be 1 to 60000 milliseconds");
+    }
+    line.scan.timeoutMs = static_cast<int>(*timeoutMs);
+    return std::nullopt;
+}
+
+// A value that is no number is most likely another tool's -r (send from port 137) with
+// the target after it: the message says so.
+Fault readRetries(const GivenOptions& given, CommandLine& line) {
+    const QString text = given.value(Option::Retries);
+    const auto retryCount = number(text, 0, 10);
+    if (!retryCount) {
+        bool numeric = false;
+        text.toLongLong(&numeric);
+        return numeric
+                   ? QStringLiteral("--retries must be 0 to 10")
+                   : QStringLiteral("-r '%1': %2").arg(escapedText(text.toUtf8()), kRetriesHint);
+    }
+    line.scan.retries = static_cast<int>(*retryCount);
+    return std::nullopt;
+}
+
+Fault readPort(const GivenOptions& given, CommandLine& line) {
+    const auto targetPort = number(given.value(Option::Port), 1, 65535);
+    if (!targetPort) {
+        return QStringLiteral("--port must be 1 to 65535");
+    }
+    line.scan.port = static_cast<std::uint16_t>(*targetPort);
+    return std::nullopt;
+}
+
+Fault readRate(const GivenOptions& given, CommandLine& line) {
+    line.scan.rate = kDefaultRate;
+    if (!given.isSet(Option::Rate)) {
+        return std::nullopt;
+    }
+    const auto pps = number(given.value(Option::Rate), 1, 1000000);
+    if (!pps) {
+        return QStringLiteral("--rate must be 1 to 1000000 requests a second");
+    }
+    line.scan.rate = static_cast<double>(*pps);
+    return std::nullopt;
+}
+
+Fault readSourcePort(const GivenOptions& given, CommandLine& line) {
+    if (!given.isSet(Option::SourcePort)) {
+        return std::nullopt;
+    }
+    const auto local = number(given.value(Option::SourcePort), 1, 65535);
+    if (!local) {
+        return QStringLiteral("--source-port must be 1 to 65535");
+    }
+    line.scan.sourcePort = static_cast<std::uint16_t>(*local);
+    return std::nullopt;
+}
+
+// One output form at most; none is the table.
+Fault readFormat(const GivenOptions& given, CommandLine& line) {
+    constexpr std::pair<Option, OutputFormat> kForms[] = {
+        {Option::Summary, OutputFormat::Summary}, {Option::Json, OutputFormat::Json},
+        {Option::Csv, OutputFormat::Csv},         {Option::Hosts, OutputFormat::Hosts},
+        {Option::Lmhosts, OutputFormat::Lmhosts},
+    };
+    int chosen = 0;
+    for (const auto& [option, format] : kForms) {
+        if (given.isSet(option)) {
+            line.format = format;
+            ++chosen;
+        }
+    }
+    if (chosen > 1) {
+        return QStringLiteral("choose one of --summary, --json, --csv, --hosts and --lmhosts");
+    }
+    return std::nullopt;
+}
+
+// The changes are written as text or as JSON lines, so --diff takes no other form.
+Fault readDiff(const GivenOptions& given, CommandLine& line) {
+    if (!given.isSet(Option::Diff)) {
+        return std::nullopt;
+    }
+    if (line.format != OutputFormat::Table && line.format != OutputFormat::Json) {
+        return QStringLiteral(
+            "--diff prints the changes as text, or as JSON lines with --json; it takes no other "
+            "output form");
+    }
+    line.diffFile = given.value(Option::Diff);
+    if (line.diffFile.isEmpty()) {
+        return QStringLiteral("--diff needs the earlier scan's file");
+    }
+    return std::nullopt;
+}
+
+Fault readCodePage(const GivenOptions& given, CommandLine& line) {
+    QString codePageError;
+    const auto decoder = NameDecoder::forCodePage(given.value(Option::CodePage), &codePageError);
+    if (!decoder) {
+        return escapedText(codePageError.toUtf8());
+    }
+    line.codePage = decoder->codePage();
+    return std::nullopt;
+}
+
+Fault readDiscover(const GivenOptions& given, CommandLine& line) {
+    if (!given.isSet(Option::Discover)) {
+        return std::nullopt;
+    }
+    const QString text = given.value(Option::Discover);
+    // Four decimal octets and nothing else: the one address it sends to is typed out.
+    // A leading zero is refused as in targets: "010" is 8 to some tools and 10 to others,
+    // and a broadcast must not go to a network the user did not mean.
+    QString fault;
+    line.discover = parseDotted(text, &fault);
+    if (!line.discover) {
+        return QStringLiteral(
+                   "--discover '%1': give the broadcast address as four numbers, e.g. "
+                   "192.0.2.255%2")
+            .arg(escapedText(text.toUtf8()),
+                 fault.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(fault));
+    }
+    if (*line.discover == 0 || (*line.discover >> 28) == 0xE) {
+        return QStringLiteral("--discover '%1': not a broadcast address")
+            .arg(addressText(*line.discover));
+    }
+    return std::nullopt;
+}
+
+Fault readMacFormat(const GivenOptions& given, CommandLine& line) {
+    constexpr std::pair<const char*, MacFormat> kForms[] = {
+        {"colon", MacFormat::Colon}, {"dash", MacFormat::Dash}, {"plain", MacFormat::Plain}};
+    const QString mac = given.value(Option::MacFormat);
+    for (const auto& [name, format] : kForms) {
+        if (mac == QLatin1StringView(name)) {
+            line.mac = format;
+            return std::nullopt;
+        }
+    }
+    return QStringLiteral("--mac-format must be colon, dash or plain");
+}
+
+// Targets, a file of them, or discovery's answers: a scan needs one of them.
+Fault readTargets(const GivenOptions& given, CommandLine& line) {
+    line.targets = given.positional();
+    line.files = given.values(Option::File);
+    if (line.targets.isEmpty() && line.files.isEmpty() && !line.discover) {
+        return QStringLiteral("no targets given");
+    }
+    return std::nullopt;
+}
+
+// The options that take no value and cannot be wrong. --addresses asks every address a
+// host registered, so their answers may come from an address other than the one asked.
+void readSwitches(const GivenOptions& given, CommandLine& line) {
+    line.addresses = given.isSet(Option::Addresses);
+    line.scan.acceptOtherAddress = line.addresses;
+    line.dump = given.isSet(Option::Dump);
+    line.quiet = given.isSet(Option::Quiet);
+    line.keepBlockEnds = given.isSet(Option::AllAddresses);
+}
+
+// In this order: with several faults the first of them is the one the user reads.
+constexpr Check kChecks[] = {
+    readTimeout, readRetries,  readPort,     readRate,      readSourcePort, readFormat,
+    readDiff,    readCodePage, readDiscover, readMacFormat, readTargets,
+};
+
+CommandLine helpLine(const QCommandLineParser& parser) {
+    CommandLine line;
+    line.action = CommandLine::Action::Help;
+    line.text = parser.helpText() + QLatin1StringView(kExamples);
+    return line;
+}
+
+// nbtscan's -v lists every name; here it shows the version and takes no targets.
+CommandLine versionLine(const GivenOptions& given) {
+    if (!given.positional().isEmpty()) {
+        return usage(QStringLiteral(
+            "-v shows the version; for nbtscan's verbose listing of every name, leave it out "
+            "(the table lists every name; --summary gives one line a host)"));
+    }
+    CommandLine line;
+    line.action = CommandLine::Action::Version;
+    return line;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    describeOptions(parser);
     if (!parser.parse(arguments)) {
         return usage(parserMessage(parser));
     }
-    if (parser.isSet(help)) {
-        CommandLine line;
-        line.action = CommandLine::Action::Help;
-        line.text = parser.helpText() + QLatin1StringView(kExamples);
-        return line;
+    const GivenOptions given(parser);
+    if (given.isSet(Option::Help)) {
+        return helpLine(parser);
     }
-    if (parser.isSet(version)) {
-        if (!parser.positionalArguments().isEmpty()) {
-            return usage(QStringLiteral(
-                "-v shows the version; for nbtscan's verbose listing of every name, leave it "
-                "out (the table lists every name; --summary gives one line a host)"));
-        }
-        CommandLine line;
-        line.action = CommandLine::Action::Version;
-        return line;
+    if (given.isSet(Option::Version)) {
+        return versionLine(given);
     }
-
     CommandLine line;
     line.action = CommandLine::Action::Scan;
-    const auto timeoutMs = number(parser.value(timeout), 1, 60000);
-    if (!timeoutMs) {
-        return usage(QStringLiteral("--timeout must be 1 to 60000 milliseconds"));
-    }
-    const QString retriesText = parser.value(retries);
-    const auto retryCount = number(retriesText, 0, 10);
-    if (!retryCount) {
-        bool numeric = false;
-        retriesText.toLongLong(&numeric);
-        return usage(numeric ? QStringLiteral("--retries must be 0 to 10")
-                             : QStringLiteral("-r '%1': %2")
-                                   .arg(escapedText(retriesText.toUtf8()), kRetriesHint));
-    }
-    const auto targetPort = number(parser.value(port), 1, 65535);
-    if (!targetPort) {
-        return usage(QStringLiteral("--port must be 1 to 65535"));
-    }
-    line.scan.timeoutMs = static_cast<int>(*timeoutMs);
-    line.scan.retries = static_cast<int>(*retryCount);
-    line.scan.port = static_cast<std::uint16_t>(*targetPort);
-    line.scan.rate = kDefaultRate;
-    if (parser.isSet(rate)) {
-        const auto pps = number(parser.value(rate), 1, 1000000);
-        if (!pps) {
-            return usage(QStringLiteral("--rate must be 1 to 1000000 requests a second"));
-        }
-        line.scan.rate = static_cast<double>(*pps);
-    }
-    if (parser.isSet(sourcePort)) {
-        const auto local = number(parser.value(sourcePort), 1, 65535);
-        if (!local) {
-            return usage(QStringLiteral("--source-port must be 1 to 65535"));
-        }
-        line.scan.sourcePort = static_cast<std::uint16_t>(*local);
-    }
-    const int formats = int{parser.isSet(summary)} + int{parser.isSet(json)} +
-                        int{parser.isSet(csv)} + int{parser.isSet(hosts)} +
-                        int{parser.isSet(lmhosts)};
-    if (formats > 1) {
-        return usage(
-            QStringLiteral("choose one of --summary, --json, --csv, --hosts and --lmhosts"));
-    }
-    line.format = parser.isSet(summary)   ? OutputFormat::Summary
-                  : parser.isSet(json)    ? OutputFormat::Json
-                  : parser.isSet(csv)     ? OutputFormat::Csv
-                  : parser.isSet(hosts)   ? OutputFormat::Hosts
-                  : parser.isSet(lmhosts) ? OutputFormat::Lmhosts
-                                          : OutputFormat::Table;
-    if (parser.isSet(diff)) {
-        if (line.format != OutputFormat::Table && line.format != OutputFormat::Json) {
-            return usage(QStringLiteral(
-                "--diff prints the changes as text, or as JSON lines with --json; it takes no "
-                "other output form"));
-        }
-        line.diffFile = parser.value(diff);
-        if (line.diffFile.isEmpty()) {
-            return usage(QStringLiteral("--diff needs the earlier scan's file"));
+    for (const Check check : kChecks) {
+        if (Fault fault = check(given, line)) {
+            return usage(*std::move(fault));
         }
     }
-    QString codePageError;
-    const auto decoder = NameDecoder::forCodePage(parser.value(codePage), &codePageError);
-    if (!decoder) {
-        return usage(escapedText(codePageError.toUtf8()));
-    }
-    line.codePage = decoder->codePage();
-    line.addresses = parser.isSet(addresses);
-    line.scan.acceptOtherAddress = line.addresses;
-    line.dump = parser.isSet(dump);
-    if (parser.isSet(discover)) {
-        const QString text = parser.value(discover);
-        // Four decimal octets and nothing else: the one address it sends to is typed out.
-        // A leading zero is refused as in targets: "010" is 8 to some tools and 10 to others,
-        // and a broadcast must not go to a network the user did not mean.
-        QString fault;
-        line.discover = parseDotted(text, &fault);
-        if (!line.discover) {
-            return usage(
-                QStringLiteral("--discover '%1': give the broadcast address as four "
-                               "numbers, e.g. 192.0.2.255%2")
-                    .arg(escapedText(text.toUtf8()),
-                         fault.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(fault)));
-        }
-        if (*line.discover == 0 || (*line.discover >> 28) == 0xE) {
-            return usage(QStringLiteral("--discover '%1': not a broadcast address")
-                             .arg(addressText(*line.discover)));
-        }
-    }
-    const QString mac = parser.value(macFormat);
-    if (mac == u"colon") {
-        line.mac = MacFormat::Colon;
-    } else if (mac == u"dash") {
-        line.mac = MacFormat::Dash;
-    } else if (mac == u"plain") {
-        line.mac = MacFormat::Plain;
-    } else {
-        return usage(QStringLiteral("--mac-format must be colon, dash or plain"));
-    }
-    line.quiet = parser.isSet(quiet);
-    line.keepBlockEnds = parser.isSet(allAddresses);
-    line.targets = parser.positionalArguments();
-    line.files = parser.values(file);
-    if (line.targets.isEmpty() && line.files.isEmpty() && !line.discover) {
-        return usage(QStringLiteral("no targets given"));
-    }
+    readSwitches(given, line);
     return line;
 }
 

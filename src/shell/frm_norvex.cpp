@@ -125,10 +125,26 @@ frmNorvex::frmNorvex(QString helpFilePath, basNetBios::QuerySettings settings)
 
 frmNorvex::~frmNorvex() = default;
 
+// In the order the window was laid out: the order of creation is the order of the
+// controls' children and of the focus chain before the tab order set at the end.
 void frmNorvex::createControls() {
     auto* client = new QWidget(this);
     setCentralWidget(client);
+    createAddressControls(client);
+    createResultControls(client);
+    createStatusBar(client);
+    createTimers();
+    createPortBoxes(client);
+    auto* lines = new TopEdgeLines(client);
+    lines->setGeometry(0, 0, twips::toPixels(5640), 2);
+    nameControls(lines);
+    setTabOrder(txtAddress, cmdButton[0]);
+    setTabOrder(cmdButton[0], cmdButton[2]);
+    setTabOrder(cmdButton[2], cmdButton[1]);
+}
 
+// Frame1 with the address box and 送信, and the two picture buttons beside it.
+void frmNorvex::createAddressControls(QWidget* client) {
     Frame1 = new QGroupBox(kFrame1, client);
     twips::place(Frame1, 150, 180, 3255, 675);
     txtAddress = new QLineEdit(Frame1);
@@ -150,7 +166,10 @@ void frmNorvex::createControls() {
         connect(cmdButton[index], &QAbstractButton::clicked, this,
                 [this, index] { cmdButton_Click(static_cast<int>(index)); });
     }
+}
 
+// Frame2: the three result boxes with their labels, and the list of names.
+void frmNorvex::createResultControls(QWidget* client) {
     Frame2 = new QGroupBox(kFrame2, client);
     twips::place(Frame2, 150, 990, 5145, 3735);
     Label1 = new QLabel(kComputerName, Frame2);
@@ -180,7 +199,9 @@ void frmNorvex::createControls() {
     lstStatus->installEventFilter(this);
     // A list takes no name from the frame around it, as the other controls do.
     lstStatus->setAccessibleName(kFrame2);
+}
 
+void frmNorvex::createStatusBar(QWidget* client) {
     StatusBar1 = new QStatusBar(client);
     StatusBar1->setSizeGripEnabled(false);
     twips::place(StatusBar1, 0, 4905, 5460, 315);
@@ -197,7 +218,10 @@ void frmNorvex::createControls() {
     StatusBar1->addWidget(panels_[1], 1);
     StatusBar1->addPermanentWidget(panels_[2]);
     StatusBar1->addPermanentWidget(panels_[3]);
+}
 
+// tmrInterval, the query's wait, and the clock of status panels 3 and 4.
+void frmNorvex::createTimers() {
     tmrInterval = new QTimer(this);
     // A coarse timer may fire up to 5 % early; the wait is ten seconds, not about ten.
     tmrInterval->setTimerType(Qt::PreciseTimer);
@@ -208,7 +232,10 @@ void frmNorvex::createControls() {
     connect(clock_, &QTimer::timeout, this, &frmNorvex::refreshClock);
     refreshClock();
     clock_->start();
+}
 
+// The hidden boxes through which the socket layer's notifications reach the window.
+void frmNorvex::createPortBoxes(QWidget* client) {
     PortConnect = new QLineEdit(client);
     twips::place(PortConnect, 3450, 150, 225, 210);
     txtRecv = new QLineEdit(client);
@@ -222,10 +249,10 @@ void frmNorvex::createControls() {
         hidden->hide();
         hidden->setFocusPolicy(Qt::NoFocus);
     }
+}
 
-    auto* lines = new TopEdgeLines(client);
-    lines->setGeometry(0, 0, twips::toPixels(5640), 2);
-
+// Every control by its own name, so that tests and a screen reader's tree find it.
+void frmNorvex::nameControls(QWidget* lines) {
     const std::array<std::pair<QObject*, const char*>, 16> names = {{
         {Frame1, "Frame1"},
         {txtAddress, "txtAddress"},
@@ -247,10 +274,6 @@ void frmNorvex::createControls() {
     for (const auto& [object, name] : names) {
         object->setObjectName(QLatin1String(name));
     }
-
-    setTabOrder(txtAddress, cmdButton[0]);
-    setTabOrder(cmdButton[0], cmdButton[2]);
-    setTabOrder(cmdButton[2], cmdButton[1]);
 }
 
 void frmNorvex::createMenu() {

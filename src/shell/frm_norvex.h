@@ -63,6 +63,12 @@ protected:
 
 private:
     void createControls();
+    void createAddressControls(QWidget* client);
+    void createResultControls(QWidget* client);
+    void createStatusBar(QWidget* client);
+    void createTimers();
+    void createPortBoxes(QWidget* client);
+    void nameControls(QWidget* lines);
     void createMenu();
     void placeOnScreen();
     void setUpNameList();

@@ -6,12 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 
-#include "scan/scripted_responders.h"
+#include "scan/host_scripts.h"
 
 namespace {
 
@@ -78,6 +79,20 @@ TEST(CliProcess, HelpListsEveryOptionWithExamples) {
     }
 }
 
+// The whole help, byte for byte: the bash completion reads the options and the names of
+// their values from it, and scripts and the manual page quote it.
+TEST(CliProcess, HelpIsTheKnownText) {
+    QProcess process;
+    process.start(QStringLiteral(NORVEX_CLI_PATH), {QStringLiteral("--help")});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    QFile known(QStringLiteral(NORVEX_CLI_HELP_TEXT));
+    ASSERT_TRUE(known.open(QIODevice::ReadOnly));
+    const QByteArray expected = known.readAll().replace(
+        "Usage: norvex-cli ", QByteArrayLiteral("Usage: ") + NORVEX_CLI_PATH + ' ');
+    EXPECT_EQ(process.readAllStandardOutput().toStdString(), expected.toStdString());
+    EXPECT_EQ(process.exitCode(), 0);
+}
+
 TEST(CliProcess, VersionComesFromTheProgram) {
     const CliRun run = runCli({QStringLiteral("--version")});
     EXPECT_EQ(run.exitCode, 0);
@@ -88,7 +103,7 @@ TEST(CliProcess, JsonLinesForEveryHostAndExitOneWhenSomeFail) {
     const std::map<std::uint32_t, Script> scripts = {{loopback(71), Script::Answer},
                                                      {loopback(72), Script::Refuse},
                                                      {loopback(73), Script::Silent}};
-    const cli_test::ScriptedResponders peers(scripts);
+    const test_support::LoopbackPeer peers(cli_test::hostBehaviours(scripts));
     const CliRun run = runCli({"--json", "-t", "200", "-r", "0", "--port",
                                QString::number(peers.port()), "127.0.0.71-73"});
     EXPECT_EQ(run.exitCode, 1);
@@ -122,7 +137,7 @@ TEST(CliProcess, JsonLinesForEveryHostAndExitOneWhenSomeFail) {
 TEST(CliProcess, AllAnsweredExitsZeroInEveryFormat) {
     const std::map<std::uint32_t, Script> scripts = {{loopback(81), Script::Answer},
                                                      {loopback(82), Script::Answer}};
-    const cli_test::ScriptedResponders peers(scripts);
+    const test_support::LoopbackPeer peers(cli_test::hostBehaviours(scripts));
     const QStringList common{"--port", QString::number(peers.port()), "-f", "-"};
     const QByteArray list = "127.0.0.81\n127.0.0.82 127.0.0.81\n";
 
@@ -168,7 +183,7 @@ class FullDiskTest : public ::testing::TestWithParam<FullDiskCase> {};
 TEST_P(FullDiskTest, SaysSoAndExitsWithFour) {
     const std::map<std::uint32_t, Script> scripts = {{loopback(61), Script::Answer},
                                                      {loopback(62), Script::Silent}};
-    const cli_test::ScriptedResponders peers(scripts);
+    const test_support::LoopbackPeer peers(cli_test::hostBehaviours(scripts));
     QProcess process;
     process.setStandardOutputFile(QStringLiteral("/dev/full"));
     const QStringList scan{
@@ -225,7 +240,7 @@ TEST(CliProcess, ClosedPipeIsAWriteError) {
 
 TEST(CliProcess, BusySourcePortCannotScan) {
     const std::map<std::uint32_t, Script> scripts = {{loopback(91), Script::Answer}};
-    const cli_test::ScriptedResponders peers(scripts);
+    const test_support::LoopbackPeer peers(cli_test::hostBehaviours(scripts));
     // The responders' own port on 0.0.0.0 is free, but not on 127.0.0.91; binding the
     // wildcard address to a port a responder holds on one address is refused.
     const CliRun run = runCli({"--source-port", QString::number(peers.port()), "--port",

@@ -11,7 +11,7 @@
 #include <QTemporaryFile>
 #include <cstdio>
 
-#include "scan/scripted_responders.h"
+#include "scan/host_scripts.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ TEST(ScanCommand, ProgressLineIsErasedBeforeResultsAndNeverClaimsNothingIsLeft) 
         scripts.emplace(loopback(octet), Script::Answer);
     }
     scripts.emplace(loopback(131), Script::Silent);
-    const cli_test::ScriptedResponders peers(scripts);
+    const test_support::LoopbackPeer peers(cli_test::hostBehaviours(scripts));
 
     QTemporaryFile screen;
     ASSERT_TRUE(screen.open());

@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "platform/socket_notification_event.h"
-#include "udp_peer.h"
+#include "support/loopback_peer.h"
 
 namespace {
 
 using namespace platform;
-using platform_test::UdpPeer;
+using test_support::LoopbackPeer;
 
 using Bytes = std::array<unsigned char, 4>;
 
@@ -95,13 +95,13 @@ protected:
     }
 
     // The stand-in's socket sends a query; the peer answers to where it came from.
-    void answer(UdpPeer& peer, SOCKET s, const std::vector<std::string>& replies) {
+    void answer(LoopbackPeer& peer, SOCKET s, const std::vector<std::string>& replies) {
         ASSERT_EQ(sendText(s, "query"), 5);
         const auto query = peer.receive();
         ASSERT_TRUE(query.has_value());
-        EXPECT_EQ(query->bytes, "query");
+        EXPECT_EQ(std::string(query->bytes.begin(), query->bytes.end()), "query");
         for (const auto& reply : replies) {
-            peer.sendTo(query->fromPort, reply);
+            ASSERT_TRUE(peer.answer(*query, test_support::Bytes(reply.begin(), reply.end())));
         }
     }
 
@@ -223,7 +223,7 @@ TEST_F(WinsockTest, SocketSupportsOnlyIpv4) {
 }
 
 TEST_F(WinsockTest, ExchangesDatagramsWithAPeer) {
-    UdpPeer peer;
+    LoopbackPeer peer;
     const SOCKET s = connectedSocket(peer.port());
     answer(peer, s, {"answer"});
     EXPECT_EQ(receiveText(s), "answer");
@@ -244,7 +244,7 @@ TEST_F(WinsockTest, DatagramLongerThanTheBufferFailsAndIsConsumed) {
         {"one byte longer", 11, "error 10040"},
         {"the largest datagram", 65507, "error 10040"},
     };
-    UdpPeer peer;
+    LoopbackPeer peer;
     const SOCKET s = connectedSocket(peer.port());
     for (const auto& c : cases) {
         answer(peer, s, {std::string(c.size, 'x'), "next"});
@@ -254,7 +254,7 @@ TEST_F(WinsockTest, DatagramLongerThanTheBufferFailsAndIsConsumed) {
 }
 
 TEST_F(WinsockTest, NotifiesOnceUntilRecv) {
-    UdpPeer peer;
+    LoopbackPeer peer;
     const SOCKET s = connectedSocket(peer.port());
     Window window;
     ASSERT_EQ(ws_->WSAAsyncSelect(s, &window, WM_LBUTTONUP, FD_READ), 0);
@@ -278,7 +278,7 @@ TEST_F(WinsockTest, NotifiesOnceUntilRecv) {
 }
 
 TEST_F(WinsockTest, ClosingASocketDropsItsPostedNotification) {
-    UdpPeer peer;
+    LoopbackPeer peer;
     const std::array<SOCKET, 2> sockets = {connectedSocket(peer.port()),
                                            connectedSocket(peer.port())};
     Window window;
@@ -304,7 +304,7 @@ TEST_F(WinsockTest, ClosingASocketDropsItsPostedNotification) {
 }
 
 TEST_F(WinsockTest, HandlerMayReadAndCloseItsOwnSocket) {
-    UdpPeer peer;
+    LoopbackPeer peer;
     const SOCKET s = connectedSocket(peer.port());
     Window window;
     std::string read;
@@ -323,7 +323,7 @@ TEST_F(WinsockTest, HandlerMayReadAndCloseItsOwnSocket) {
 }
 
 TEST_F(WinsockTest, WindowDestroyedWhileArmedGetsNothing) {
-    UdpPeer peer;
+    LoopbackPeer peer;
     const SOCKET s = connectedSocket(peer.port());
     auto window = std::make_unique<Window>();
     ASSERT_EQ(ws_->WSAAsyncSelect(s, window.get(), WM_LBUTTONUP, FD_READ), 0);
@@ -335,7 +335,7 @@ TEST_F(WinsockTest, WindowDestroyedWhileArmedGetsNothing) {
 }
 
 TEST_F(WinsockTest, RefusedPortIsNotifiedAndRecvFailsWithConnectionRefused) {
-    const SOCKET s = connectedSocket(platform_test::unusedPort());
+    const SOCKET s = connectedSocket(test_support::closedLoopbackPort());
     Window window;
     ASSERT_EQ(ws_->WSAAsyncSelect(s, &window, WM_LBUTTONUP, FD_READ), 0);
     ASSERT_EQ(sendText(s, "query"), 5);
@@ -348,7 +348,7 @@ TEST_F(WinsockTest, RefusedPortIsNotifiedAndRecvFailsWithConnectionRefused) {
 }
 
 TEST_F(WinsockTest, QueuedErrorComesBeforeAQueuedAnswer) {
-    UdpPeer peer;
+    LoopbackPeer peer;
     const SOCKET s = connectedSocket(peer.port());
     answer(peer, s, {"answer"});
     peer.close();

@@ -14,7 +14,7 @@
 #include "scan/retry_schedule.h"
 #include "scan/scan_engine.h"
 #include "scripted_network.h"
-#include "scripted_responders.h"
+#include "host_scripts.h"
 
 namespace {
 

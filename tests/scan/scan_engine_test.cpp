@@ -8,8 +8,8 @@
 #include <set>
 #include <thread>
 
+#include "host_scripts.h"
 #include "nbns/node_status_request.h"
-#include "scripted_responders.h"
 
 namespace {
 
@@ -17,14 +17,14 @@ using namespace std::chrono_literals;
 using cli::Outcome;
 using cli_test::loopback;
 using cli_test::Script;
-using cli_test::ScriptedResponders;
+using test_support::LoopbackPeer;
 
 struct Scan {
     std::vector<cli::HostResult> results;
     cli::ScanCounters counters;
 };
 
-Scan scan(const std::map<std::uint32_t, Script>& scripts, const ScriptedResponders& peers,
+Scan scan(const std::map<std::uint32_t, Script>& scripts, const LoopbackPeer& peers,
           cli::ScanOptions options) {
     cli::TargetList targets([](const QString&) { return std::nullopt; });
     for (const auto& [address, script] : scripts) {
@@ -81,7 +81,7 @@ TEST(ScanEngine, EachScriptGivesItsOutcome) {
         {loopback(13), Script::Refuse},     {loopback(14), Script::ForeignId},
         {loopback(15), Script::WrongPort},  {loopback(16), Script::Duplicate},
         {loopback(17), Script::SecondOnly}, {loopback(18), Script::Malformed}};
-    const ScriptedResponders peers(scripts);
+    const LoopbackPeer peers(cli_test::hostBehaviours(scripts));
     const Scan s = scan(scripts, peers, {.timeoutMs = 200, .retries = 1});
     expectOutcomes(s, scripts);
     EXPECT_EQ(s.counters.answered, 3u);
@@ -101,7 +101,7 @@ TEST(ScanEngine, RetriesKeepTheTransactionIdAndTheRequestBytes) {
     const std::map<std::uint32_t, Script> scripts = {{loopback(21), Script::SecondOnly},
                                                      {loopback(22), Script::SecondOnly},
                                                      {loopback(23), Script::SecondOnly}};
-    const ScriptedResponders peers(scripts);
+    const LoopbackPeer peers(cli_test::hostBehaviours(scripts));
     const Scan s = scan(scripts, peers, {.timeoutMs = 150, .retries = 1});
     expectOutcomes(s, scripts);
     std::set<std::uint16_t> ids;
@@ -123,7 +123,7 @@ TEST(ScanEngine, AnswerToAnEarlierRequestCountsAfterTheResend) {
     // The resend goes at 200 ms, the first request's answer comes at 250 ms, inside the
     // host's 400 ms.
     const std::map<std::uint32_t, Script> scripts = {{loopback(31), Script::Late}};
-    const ScriptedResponders peers(scripts, 250ms);
+    const LoopbackPeer peers(cli_test::hostBehaviours(scripts, 250ms));
     const Scan s = scan(scripts, peers, {.timeoutMs = 400, .retries = 1});
     ASSERT_EQ(s.results.size(), 1u);
     EXPECT_EQ(s.results[0].outcome, Outcome::Answered);
@@ -137,7 +137,7 @@ TEST(ScanEngine, AnswerAfterTheLastTimeoutIsLate) {
                                                      {loopback(43), Script::Silent},
                                                      {loopback(44), Script::Silent},
                                                      {loopback(45), Script::Silent}};
-    const ScriptedResponders peers(scripts, 150ms);
+    const LoopbackPeer peers(cli_test::hostBehaviours(scripts, 150ms));
     const Scan s = scan(scripts, peers, {.timeoutMs = 100, .retries = 0, .rate = 20});
     expectOutcomes(s, scripts);
     EXPECT_EQ(s.counters.late, 1u);
@@ -148,7 +148,7 @@ TEST(ScanEngine, RateSpacesTheRequests) {
     for (std::uint32_t i = 51; i <= 60; ++i) {
         scripts[loopback(i)] = Script::Answer;
     }
-    const ScriptedResponders peers(scripts);
+    const LoopbackPeer peers(cli_test::hostBehaviours(scripts));
     const Scan s = scan(scripts, peers, {.timeoutMs = 500, .retries = 0, .rate = 100});
     expectOutcomes(s, scripts);
     const auto first = peers.requestsTo(loopback(51)).at(0).at;
@@ -159,7 +159,7 @@ TEST(ScanEngine, RateSpacesTheRequests) {
 
 TEST(ScanEngine, SourcePortIsUsedAndABusyOneIsReported) {
     const std::map<std::uint32_t, Script> scripts = {{loopback(61), Script::Answer}};
-    const ScriptedResponders peers(scripts);
+    const LoopbackPeer peers(cli_test::hostBehaviours(scripts));
     const int holder = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in local{};
     local.sin_family = AF_INET;
@@ -189,7 +189,7 @@ TEST(ScanEngine, TwoHundredMixedTargetsEachGetOneOutcome) {
     for (std::uint32_t i = 0; i < 200; ++i) {
         scripts[loopback(1 + i)] = kCycle[i % std::size(kCycle)];
     }
-    const ScriptedResponders peers(scripts);
+    const LoopbackPeer peers(cli_test::hostBehaviours(scripts));
     const Scan s = scan(scripts, peers, {.timeoutMs = 300, .retries = 1});
     expectOutcomes(s, scripts);
     EXPECT_EQ(s.counters.answered, 100u);
@@ -201,7 +201,7 @@ TEST(ScanEngine, SmallWindowStillReachesEveryTarget) {
     for (std::uint32_t i = 0; i < 40; ++i) {
         scripts[loopback(0x0200 + i)] = i % 4 == 1 ? Script::Silent : Script::Answer;
     }
-    const ScriptedResponders peers(scripts);
+    const LoopbackPeer peers(cli_test::hostBehaviours(scripts));
     // Each answering host has 400 ms and four requests: a responder thread starved of the
     // processor for a while (ctest -j) still answers in time. The ten silent hosts hold the
     // window for 400 ms each.
@@ -217,7 +217,7 @@ TEST(ScanEngine, AnswersReadLongAfterTheyCameCountByTheirArrival) {
     for (std::uint32_t i = 0; i < 400; ++i) {
         scripts[loopback(0x0300 + i)] = i % 10 == 3 ? Script::Refuse : Script::Answer;
     }
-    const ScriptedResponders peers(scripts);
+    const LoopbackPeer peers(cli_test::hostBehaviours(scripts));
     cli::TargetList targets([](const QString&) { return std::nullopt; });
     for (const auto& [address, script] : scripts) {
         ASSERT_EQ(targets.add(cli::addressText(address)), QString());

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "scripted_responders.h"
+#include "host_scripts.h"
 
 namespace cli_test {
 

@@ -36,7 +36,7 @@
 #include "shell/bas_norvex.h"
 #include "shell/status_message_panel.h"
 #include "sockets/socket_calls.h"
-#include "support/loopback_responder.h"
+#include "support/loopback_peer.h"
 #include "support/nbns_datagram.h"
 #include "support/qstring_printer.h"
 #include "support/recording_help_viewer.h"
@@ -48,7 +48,7 @@
 
 namespace {
 
-using test_support::LoopbackResponder;
+using test_support::LoopbackPeer;
 
 QString text(const char* utf8) {
     return QString::fromUtf8(utf8);
@@ -360,7 +360,7 @@ TEST_F(FrmNorvexTest, EnterAndAccessKeysPressTheButtons) {
 }
 
 TEST_F(FrmNorvexTest, AnsweredQueryFillsTheWindow) {
-    LoopbackResponder responder(
+    LoopbackPeer responder(
         // NUM_NAMES 1: HOST <00> unique active, then the adapter address 00 0C 29 0A 1B 2C.
         {QByteArray::fromHex("30398400000000010000000020434b4141414141414141414141414141"
                              "41414141414141414141414141414141000021000100000000006501"
@@ -389,7 +389,7 @@ TEST_F(FrmNorvexTest, AnsweredQueryFillsTheWindow) {
 // While a query waits: Send and Description are disabled, Enter does nothing, the menu
 // still works, and closing the window ends the program at once with the socket closed.
 TEST_F(FrmNorvexTest, WhileWaitingOnlyTheMenuAndExitWork) {
-    LoopbackResponder silent({});
+    LoopbackPeer silent;
     start({silent.port(), 60000});
     control<QLineEdit>("txtAddress")->setText(text("127.0.0.1"));
     bool checked = false;
@@ -417,7 +417,7 @@ TEST_F(FrmNorvexTest, WhileWaitingOnlyTheMenuAndExitWork) {
 // disabled buttons find no button, and the key must not reach the box as text. The keys come
 // through the window system's queue, as a keyboard's do.
 TEST_F(FrmNorvexTest, AccessKeysDuringAWaitLeaveTheTargetAlone) {
-    LoopbackResponder silent({});
+    LoopbackPeer silent;
     start({silent.port(), 60000});
     auto* address = control<QLineEdit>("txtAddress");
     address->setText(text("127.0.0.1"));
@@ -447,7 +447,7 @@ TEST_F(FrmNorvexTest, AccessKeysDuringAWaitLeaveTheTargetAlone) {
 // A message wider than panel 2 shows elided on its one line, inside the panel and clear of
 // the date panel, with the whole message as the panel's tooltip; a short one shows whole.
 TEST_F(FrmNorvexTest, LongMessagesShowElidedWithTheWholeTextAsTooltip) {
-    LoopbackResponder oversized({QByteArray(65507, 'x')});
+    LoopbackPeer oversized({QByteArray(65507, 'x')});
     start({oversized.port(), 5000});
     control<QLineEdit>("txtAddress")->setText(text("127.0.0.1"));
     control<QAbstractButton>("cmdButton0")->click();
@@ -477,7 +477,7 @@ TEST_F(FrmNorvexTest, LongMessagesShowElidedWithTheWholeTextAsTooltip) {
 // their labels, the target box by its frame), the buttons' tooltips as their descriptions,
 // and the list's rows and cells as a table.
 TEST_F(FrmNorvexTest, ScreenReadersGetNamedControlsAndTheTable) {
-    LoopbackResponder responder(
+    LoopbackPeer responder(
         {nbns_test::nodeStatusAnswer({{"HOST", 0x00, 0x0400}, {"LABGROUP", 0x1E, 0x8400}},
                                      {0x00, 0x0C, 0x29, 0x0A, 0x1B, 0x2C})});
     start({responder.port(), 5000});
@@ -542,7 +542,7 @@ TEST_F(FrmNorvexTest, ANewAnswerOpensAtTheTop) {
     for (int i = 0; i < 255; ++i) {
         many.push_back({QByteArray("HOST") + QByteArray::number(i), 0x20, 0x0400});
     }
-    LoopbackResponder responder({nbns_test::nodeStatusAnswer(many)});
+    LoopbackPeer responder({nbns_test::nodeStatusAnswer(many)});
     start({responder.port(), 5000});
     control<QLineEdit>("txtAddress")->setText(text("127.0.0.1"));
     auto* list = control<QTreeWidget>("lstStatus");
@@ -563,7 +563,7 @@ TEST_F(FrmNorvexTest, ANewAnswerOpensAtTheTop) {
 // A query started with the mouse leaves the focus on "送信(&S)"; disabling it must not hand
 // the focus to "終了(&X)", where Enter or Space would end the program.
 TEST_F(FrmNorvexTest, KeysDuringAQueryStartedWithTheMouseDoNotEndTheProgram) {
-    LoopbackResponder silent({});
+    LoopbackPeer silent;
     start({silent.port(), 1000});
     control<QLineEdit>("txtAddress")->setText(text("127.0.0.1"));
     auto* send = control<QAbstractButton>("cmdButton0");
@@ -812,9 +812,9 @@ TEST_P(NameListInFont, EveryCellOfTheWidestAnswersShowsWhole) {
     // Two answers between them list all 256 suffixes.
     const std::vector<std::vector<nbns_test::AnswerEntry>> answers = {widestEntries(0),
                                                                       widestEntries(0x80)};
-    LoopbackResponder responder(
+    LoopbackPeer responder(
         {nbns_test::nodeStatusAnswer(answers[0]), nbns_test::nodeStatusAnswer(answers[1])},
-        LoopbackResponder::Replies::InTurn);
+        test_support::InTurn::Yes);
     start({responder.port(), 5000});
     auto* list = control<QTreeWidget>("lstStatus");
     // At start-up the headers show whole without sideways scrolling.

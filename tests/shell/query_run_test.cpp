@@ -14,7 +14,7 @@
 #include "shell/query_controller.h"
 #include "recording_view.h"
 #include "support/captures/captures.h"
-#include "support/loopback_responder.h"
+#include "support/loopback_peer.h"
 #include "support/qstring_printer.h"
 #include "support/recording_message_boxes.h"
 #include "support/recording_pointer.h"
@@ -24,7 +24,7 @@
 namespace basNetBios {
 namespace {
 
-using test_support::LoopbackResponder;
+using test_support::LoopbackPeer;
 
 // nmbd's answer to our request (HOST01 <00> <03> <20>, LABGROUP <00> <1E>, no MAC).
 QByteArray nmbdAnswer() {
@@ -58,7 +58,7 @@ protected:
     }
     void TearDown() override { winsock.WSACleanup(); }
 
-    void useResponder(const LoopbackResponder& responder) {
+    void useResponder(const LoopbackPeer& responder) {
         view.target = QStringLiteral("127.0.0.1");
         settings.port = responder.port();
         restart();
@@ -102,7 +102,7 @@ protected:
 };
 
 TEST_F(QueryRunTest, AnsweredQueryShowsTheNameTableAndEndsIdle) {
-    LoopbackResponder responder({nmbdAnswer()});
+    LoopbackPeer responder({nmbdAnswer()});
     useResponder(responder);
     press();
 
@@ -129,12 +129,11 @@ TEST_F(QueryRunTest, AnsweredQueryShowsTheNameTableAndEndsIdle) {
     const auto requests = responder.requests();
     ASSERT_EQ(requests.size(), 1u);
     const auto& request = NodeStatusRequest();
-    EXPECT_EQ(requests[0], QByteArray(reinterpret_cast<const char*>(request.data()),
-                                      static_cast<qsizetype>(request.size())));
+    EXPECT_EQ(requests[0].bytes, nbns_test::Bytes(request.begin(), request.end()));
 }
 
 TEST_F(QueryRunTest, LeadingZerosAndSurroundingSpacesReachTheNormalAddress) {
-    LoopbackResponder responder({nmbdAnswer()});
+    LoopbackPeer responder({nmbdAnswer()});
     useResponder(responder);
     view.target = QStringLiteral("  127.000.000.001  ");
     press();
@@ -145,7 +144,7 @@ TEST_F(QueryRunTest, LeadingZerosAndSurroundingSpacesReachTheNormalAddress) {
 }
 
 TEST_F(QueryRunTest, SilentHostTimesOutWithResultsCleared) {
-    LoopbackResponder responder({});
+    LoopbackPeer responder;
     useResponder(responder);
     press();
     expectClearedWith(QStringLiteral("レスポンスがありません！"));
@@ -153,8 +152,31 @@ TEST_F(QueryRunTest, SilentHostTimesOutWithResultsCleared) {
     EXPECT_EQ(query->gWaitState, kTimedOut);
 }
 
+// The socket is connected to the host asked: a datagram from another port or another
+// address is not its answer, and the query waits out its time.
+TEST_F(QueryRunTest, AnswerFromElsewhereIsNotTheHostsAnswer) {
+    const QByteArray answer = nmbdAnswer();
+    struct Case {
+        const char* name;
+        test_support::Reply reply;
+    };
+    const Case cases[] = {
+        {"another port", {{answer.begin(), answer.end()}, {}, true}},
+        {"another address", {{answer.begin(), answer.end()}, {}, false, test_support::loopback(2)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackPeer responder(
+            [&c](const test_support::Request&, int) { return std::vector{c.reply}; });
+        useResponder(responder);
+        press();
+        EXPECT_TRUE(responder.waitUntilAnswered(1));
+        expectClearedWith(QStringLiteral("レスポンスがありません！"));
+    }
+}
+
 TEST_F(QueryRunTest, SecondAnswerLeavesTheFirstAnswersResults) {
-    LoopbackResponder responder({nmbdAnswer(), QByteArray(57, '\0')});
+    LoopbackPeer responder(std::vector<QByteArray>{nmbdAnswer(), QByteArray(57, '\0')});
     useResponder(responder);
     press();
     // Give the second datagram time to arrive; the socket is closed, so nothing reads it.
@@ -180,7 +202,7 @@ TEST_F(QueryRunTest, ReceiveOutcomesClearTheResults) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LoopbackResponder responder(c.replies);
+        LoopbackPeer responder(c.replies);
         useResponder(responder);
         press();
         expectClearedWith(QString::fromUtf8(c.message));
@@ -203,7 +225,7 @@ TEST_F(QueryRunTest, FailedOrEmptyReceiveTellsWhatTheLayerReported) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LoopbackResponder responder({nmbdAnswer()});
+        LoopbackPeer responder({nmbdAnswer()});
         useResponder(responder);
         winsock.recvResult = c.recv;
         press();
@@ -222,7 +244,7 @@ TEST_F(QueryRunTest, RefusedPortEndsAtOnceWithTheReceiveError) {
 }
 
 TEST_F(QueryRunTest, AnswerAlreadyThereIsHandledInsideSelectReadNotify) {
-    LoopbackResponder responder({nmbdAnswer()});
+    LoopbackPeer responder({nmbdAnswer()});
     useResponder(responder);
     settings.timeoutMs = 60000;
     restart();
@@ -248,7 +270,7 @@ TEST_F(QueryRunTest, AnswerAlreadyThereIsHandledInsideSelectReadNotify) {
 }
 
 TEST_F(QueryRunTest, AnswerHandledAfterTheTimerFiredKeepsItsResults) {
-    LoopbackResponder responder({nmbdAnswer()});
+    LoopbackPeer responder({nmbdAnswer()});
     useResponder(responder);
     // The timer fires while the answer is being handled, before the wait looks again.
     view.onStatus = [&](const QString& text) {
@@ -297,7 +319,7 @@ TEST_F(QueryRunTest, SocketFailuresEndTheQueryWithTheirMessage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LoopbackResponder responder({nmbdAnswer()});
+        LoopbackPeer responder({nmbdAnswer()});
         useResponder(responder);
         winsock.socketFails.reset();
         winsock.connectFails.reset();
@@ -359,7 +381,7 @@ TEST_F(QueryRunTest, FailedSocketStartLeavesItsFirstStepAndClosesTheWindow) {
 // Arming the read notification fails: nothing tells the query that the answer is there, and
 // the timeout ends its wait without anything read.
 TEST_F(QueryRunTest, FailedArmingEndsWithTheTimeout) {
-    LoopbackResponder responder({nmbdAnswer()});
+    LoopbackPeer responder({nmbdAnswer()});
     useResponder(responder);
     winsock.selectFails = platform::WSAENOTSOCK;
     press();
@@ -383,7 +405,7 @@ TEST_F(QueryRunTest, NotificationWithoutASocketReadsNothing) {
     expectClearedWith(QStringLiteral("ソケット以外を指定しました。"));
     EXPECT_EQ(query->gWaitState, kAnswered);
 
-    LoopbackResponder responder({nmbdAnswer()});
+    LoopbackPeer responder({nmbdAnswer()});
     useResponder(responder);
     press();
     ASSERT_EQ(view.names, kNmbdRows);
@@ -397,7 +419,7 @@ TEST_F(QueryRunTest, NotificationWithoutASocketReadsNothing) {
 TEST_F(QueryRunTest, TimerStartsBeforeTheValidation) {
     for (const char* target : {"MYPC", "127.0.0.1"}) {
         SCOPED_TRACE(target);
-        LoopbackResponder responder({nmbdAnswer()});
+        LoopbackPeer responder({nmbdAnswer()});
         useResponder(responder);
         view.target = QString::fromUtf8(target);
         int readsAtStart = -1;
@@ -419,7 +441,7 @@ TEST_F(QueryRunTest, TimerStartsBeforeTheValidation) {
 // "データ送信中･･･" is written once send has returned, failed or not, and stands before the
 // failure's own steps and text.
 TEST_F(QueryRunTest, SendingStandsBeforeTheSendFailure) {
-    LoopbackResponder responder({nmbdAnswer()});
+    LoopbackPeer responder({nmbdAnswer()});
     useResponder(responder);
     winsock.sendFails = platform::WSAENETDOWN;
     int sendsAtSending = -1;

@@ -10,10 +10,10 @@
 #include <ostream>
 #include <vector>
 
-#include "loopback_peer.h"
 #include "platform/socket_notification_event.h"
 #include "platform/winsock.h"
 #include "sockets/socket_error_text.h"
+#include "support/loopback_peer.h"
 #include "support/winsock_double.h"
 
 namespace {
@@ -217,24 +217,24 @@ TEST(SelectReadNotify, ArmsReadNotificationAndDeliversWhatIsPendingBeforeReturni
 }
 
 TEST_F(RealLayer, NotifiesTheWindowWhenADatagramArrives) {
-    sockets_test::LoopbackPeer peer;
-    ASSERT_TRUE(peer.isOpen());
+    test_support::LoopbackPeer peer;
     auto& layer = platform::current<platform::Winsock>();
     QString errorText;
     const SOCKET socket = CreateSocket(platform::AF_INET, platform::SOCK_DGRAM, errorText);
     ASSERT_NE(socket, platform::INVALID_SOCKET);
     platform::SOCKADDR_IN target;
     target.sin_family = platform::AF_INET;
-    target.sin_port = peer.portInNetworkOrder();
-    target.sin_addr = peer.addressInNetworkOrder();
+    target.sin_port = platform::htons(peer.port());
+    target.sin_addr = layer.inet_addr("127.0.0.1");
     ASSERT_EQ(layer.connect(socket, &target, sizeof target), 0);
     ASSERT_EQ(layer.send(socket, "ping", 4, 0), 4);
-    ASSERT_TRUE(peer.receive());
+    const auto ping = peer.receive();
+    ASSERT_TRUE(ping.has_value());
 
     NotificationReceiver portData;
     SelectReadNotify(socket, &portData);
     EXPECT_TRUE(portData.received.empty()) << "nothing has arrived yet";
-    ASSERT_TRUE(peer.answer("pong"));
+    ASSERT_TRUE(peer.answer(*ping, {'p', 'o', 'n', 'g'}));
 
     QTimer wakeUp;
     wakeUp.start(50);

@@ -14,7 +14,7 @@
 
 #include "shell/bas_norvex.h"
 #include "shell/frm_norvex.h"
-#include "support/loopback_responder.h"
+#include "support/loopback_peer.h"
 #include "support/nbns_datagram.h"
 #include "support/winsock_double.h"
 
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     test_support::WinsockDouble winsock;
     winsock.localHostName = "NORVEX-PC";
     winsock.hosts["NORVEX-PC"] = {127, 0, 0, 1};
-    test_support::LoopbackResponder target({answer()});
+    test_support::LoopbackPeer target({answer()});
 
     const auto window =
         basNorvex::Main(QCoreApplication::applicationDirPath(), {target.port(), 5000});
