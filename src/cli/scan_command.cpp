@@ -8,13 +8,13 @@
 #include <optional>
 
 #include "inventory/code_page.h"
-#include "report/dumping_socket.h"
-#include "scan/name_query_round.h"
-#include "report/output.h"
-#include "scan/posix_datagram_socket.h"
-#include "report/progress_line.h"
 #include "inventory/scan_diff.h"
 #include "inventory/scan_record.h"
+#include "report/dumping_socket.h"
+#include "report/output.h"
+#include "report/progress_line.h"
+#include "scan/name_query_round.h"
+#include "scan/posix_datagram_socket.h"
 #include "scan/target_list.h"
 
 namespace cli {
@@ -77,11 +77,8 @@ void askRegisteredAddresses(std::vector<HostResult>& results, DatagramSocket& so
         if (result.outcome != Outcome::Answered) {
             continue;
         }
-        const auto computer = std::find_if(result.reply.names.begin(), result.reply.names.end(),
-                                           [](const basNetBios::DecodedName& name) {
-                                               return basNetBios::NamesComputer(name.row);
-                                           });
-        if (computer == result.reply.names.end()) {
+        const nbns::NameEntry* computer = result.reply.computer();
+        if (computer == nullptr) {
             result.registered =
                 RegisteredAddresses{{}, QStringLiteral("no computer name to ask for")};
             continue;
@@ -121,10 +118,17 @@ std::optional<ScanFile> previousScan(const QString& path, std::FILE* err) {
 int writeDiff(const CommandLine& line, const ScanFile& previous,
               const std::vector<HostResult>& results, const TargetList& targets,
               const OutputSettings& settings, OutputSink& out, std::FILE* err) {
+    // Each result read back from its JSON line, as an earlier scan's file is read.
     ScanHosts current;
+    std::string json;
     for (const HostResult& result : results) {
+        json.clear();
+        writeHostJson(json, result, settings);
+        const QJsonObject object =
+            QJsonDocument::fromJson(QByteArray::fromRawData(json.data(), std::ssize(json)))
+                .object();
         QString problem;
-        if (auto host = ScanHostFromJson(hostJson(result, settings), &problem)) {
+        if (auto host = ScanHostFromJson(object, &problem)) {
             current.emplace(host->address, std::move(*host));
         }
     }
@@ -185,9 +189,6 @@ int scan(const CommandLine& line, const Console& console, const Resources& resou
     std::optional<NameDecoder> decoder;
     if (line.codePage != QLatin1StringView(kDefaultCodePage)) {
         decoder = NameDecoder::forCodePage(line.codePage, nullptr);
-        options.nameText = [&decoder](std::span<const std::uint8_t, 15> bytes) {
-            return decoder->decode(bytes);
-        };
     }
     SteadyClock systemClock;
     ScanClock& clock = resources.clock != nullptr ? *resources.clock : systemClock;
@@ -246,6 +247,11 @@ int scan(const CommandLine& line, const Console& console, const Resources& resou
     settings.mac = line.mac;
     settings.hostName = [&targets](std::uint32_t address) { return targets.hostName(address); };
     settings.vendor = [&vendors](const QString& mac) { return vendors.vendorOf(mac); };
+    if (decoder) {
+        settings.nameText = [&decoder](std::span<const std::uint8_t, 15> bytes) {
+            return decoder->decode(bytes);
+        };
+    }
     const std::unique_ptr<ResultWriter> writer = makeWriter(line.format, out, settings);
     if (!line.quiet && console.errIsTerminal && targets.size() > kProgressAbove) {
         progress.emplace(console.err);

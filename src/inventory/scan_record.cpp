@@ -5,8 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
-#include "scan/target_list.h"
 #include "nbns/name_entry.h"
+#include "scan/target_list.h"
 
 namespace cli {
 
@@ -65,7 +65,7 @@ bool readName(const QJsonValue& value, ScanName& name, QString* problem) {
     }
     if (name.name.isEmpty()) {
         // Only spaces pad a name; other white space belongs to it.
-        name.name = basNetBios::ComputerNameOf(basNetBios::NameRow{nameText, {}, {}, {}});
+        name.name = nbns::TrimSpaces(nameText);
     }
     const std::optional<int> suffix = suffixOf(object);
     if (!suffix) {

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "nbns/name_query.h"
+#include "nbns/requests.h"
 #include "scan/retry_schedule.h"
 #include "scan/target_list.h"
 
@@ -70,7 +71,7 @@ std::vector<RegisteredAddresses> AskRegisteredAddresses(DatagramSocket& socket, 
                                                         const std::vector<NameQueryTarget>& targets,
                                                         const QueryTiming& timing) {
     struct Pending {
-        NameQueryBytes request{};
+        nbns::RequestBytes request{};
         int sent = 0;
         bool done = false;
     };
@@ -84,7 +85,7 @@ std::vector<RegisteredAddresses> AskRegisteredAddresses(DatagramSocket& socket, 
             id = static_cast<std::uint16_t>(random() & 0xFFFF);
         } while (byId.contains(id) && byId.size() < 0x10000);
         byId[id] = i;
-        pending[i].request = NameQueryRequest(id, targets[i].nameBytes, targets[i].suffix);
+        pending[i].request = nbns::NameQueryRequest(id, targets[i].nameBytes, targets[i].suffix);
     }
     const RetrySchedule schedule(std::chrono::milliseconds(timing.timeoutMs), timing.retries);
     const ScanClock::TimePoint start = clock.now();
@@ -137,8 +138,8 @@ std::vector<RegisteredAddresses> AskRegisteredAddresses(DatagramSocket& socket, 
                 return;
             }
             const std::size_t i = found->second;
-            const NameQueryReply reply =
-                DecodeNameQueryResponse(datagram.buffer.first(datagram.size));
+            const nbns::NameQueryReply reply =
+                nbns::DecodeNameQueryResponse(datagram.buffer.first(datagram.size));
             if (!reply.ok() || !reply.nameBytes || *reply.nameBytes != targets[i].nameBytes ||
                 reply.suffix != targets[i].suffix) {
                 return;
@@ -146,11 +147,11 @@ std::vector<RegisteredAddresses> AskRegisteredAddresses(DatagramSocket& socket, 
             pending[i].done = true;
             --open;
             if (reply.negative()) {
-                results[i] = {{}, NameQueryRcodeText(reply.header->rcode)};
+                results[i] = {{}, nbns::NameQueryRcodeText(reply.header->rcode)};
                 return;
             }
             results[i].problem.clear();
-            for (const NameQueryAddress& entry : reply.addresses) {
+            for (const nbns::NameQueryAddress& entry : reply.addresses) {
                 results[i].addresses.push_back(entry.address);
             }
         });
@@ -162,7 +163,7 @@ Discovery DiscoverNodes(DatagramSocket& socket, ScanClock& clock, std::uint32_t 
                         const QueryTiming& timing) {
     std::mt19937 random{std::random_device{}()};
     const auto id = static_cast<std::uint16_t>(random() & 0xFFFF);
-    const NameQueryBytes request = WildcardNameQueryRequest(id);
+    const nbns::RequestBytes request = nbns::WildcardNameQueryRequest(id);
     const OutgoingDatagram datagram{broadcast, timing.port, request};
     Discovery found;
     const SendResult sent = socket.send({&datagram, 1});
@@ -189,7 +190,7 @@ Discovery DiscoverNodes(DatagramSocket& socket, ScanClock& clock, std::uint32_t 
             if (reply.size < 2 || reply.port != timing.port || idOf(reply) != id) {
                 return;
             }
-            if (DecodeNameQueryResponse(reply.buffer.first(reply.size)).positive()) {
+            if (nbns::DecodeNameQueryResponse(reply.buffer.first(reply.size)).positive()) {
                 nodes.insert(reply.address);
             }
         });

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "nbns/requests.h"
 #include "scan/posix_datagram_socket.h"
-#include "nbns/node_status_request.h"
 
 namespace cli {
 
@@ -215,14 +215,12 @@ void ScanEngine::markSent(Slot& slot, std::uint64_t seq, TimePoint at) {
 
 void ScanEngine::sendDue(TimePoint now) {
     std::array<std::uint64_t, kSendsPerWake> seqs{};
-    std::array<basNetBios::NodeStatusRequestBytes, kSendsPerWake> requests{};
+    std::array<nbns::RequestBytes, kSendsPerWake> requests{};
     std::array<OutgoingDatagram, kSendsPerWake> batch{};
     std::size_t count = 0;
     while (count < kSendsPerWake && pacer_->mayNowSend(now) && nextToSend(&seqs[count])) {
         const HostResult& host = slotOf(seqs[count])->result;
-        requests[count] = basNetBios::NodeStatusRequest();
-        requests[count][0] = static_cast<std::uint8_t>(host.transactionId >> 8);
-        requests[count][1] = static_cast<std::uint8_t>(host.transactionId & 0xFF);
+        requests[count] = nbns::NodeStatusRequest(host.transactionId);
         batch[count] = {host.address, options_.port, requests[count]};
         pacer_->sent();
         ++count;
@@ -318,11 +316,11 @@ void ScanEngine::takeReply(const IncomingDatagram& datagram, TimePoint now) {
         return;
     }
     slot->result.replyMs = millisecondsBetween(slot->lastSent, arrived);
-    slot->result.reply = basNetBios::DecodeNodeStatus(bytes, options_.nameText);
+    slot->result.reply = nbns::DecodeNodeStatus(bytes);
     if (slot->result.reply.ok()) {
         decide(*slot, Outcome::Answered, {});
     } else {
-        decide(*slot, Outcome::Malformed, basNetBios::DecodeFaultText(slot->result.reply.fault));
+        decide(*slot, Outcome::Malformed, nbns::FaultText(slot->result.reply.fault));
     }
 }
 
@@ -351,8 +349,7 @@ bool ScanEngine::takeFromOtherAddress(const IncomingDatagram& datagram, std::uin
     if (asked == nullptr) {
         return false;
     }
-    basNetBios::NodeStatusReply reply =
-        basNetBios::DecodeNodeStatus(datagram.buffer.first(datagram.size), options_.nameText);
+    nbns::NodeStatusReply reply = nbns::DecodeNodeStatus(datagram.buffer.first(datagram.size));
     if (!reply.ok()) {
         return false;
     }
