@@ -90,10 +90,17 @@ std::optional<ScanFile> previousScan(const QString& path, std::FILE* err) {
 int writeDiff(const CommandLine& line, const ScanFile& previous,
               const std::vector<HostResult>& results, const TargetList& targets,
               const OutputSettings& settings, OutputSink& out, std::FILE* err) {
+    // Each result read back from its JSON line, as an earlier scan's file is read.
     ScanHosts current;
+    std::string json;
     for (const HostResult& result : results) {
+        json.clear();
+        writeHostJson(json, result, settings);
+        const QJsonObject object =
+            QJsonDocument::fromJson(QByteArray::fromRawData(json.data(), std::ssize(json)))
+                .object();
         QString problem;
-        if (auto host = ScanHostFromJson(hostJson(result, settings), &problem)) {
+        if (auto host = ScanHostFromJson(object, &problem)) {
             current.emplace(host->address, std::move(*host));
         }
     }
@@ -215,9 +222,6 @@ std::optional<int> ScanRun::readPreviousScan() {
 void ScanRun::chooseCodePage() {
     if (line_.codePage != QLatin1StringView(kDefaultCodePage)) {
         decoder_ = NameDecoder::forCodePage(line_.codePage, nullptr);
-        options_.nameText = [this](std::span<const std::uint8_t, 15> bytes) {
-            return decoder_->decode(bytes);
-        };
     }
 }
 
@@ -263,6 +267,11 @@ void ScanRun::prepareOutput() {
     settings_.mac = line_.mac;
     settings_.hostName = [this](std::uint32_t address) { return targets_.hostName(address); };
     settings_.vendor = [this](const QString& mac) { return vendors_->vendorOf(mac); };
+    if (decoder_) {
+        settings_.nameText = [this](std::span<const std::uint8_t, 15> bytes) {
+            return decoder_->decode(bytes);
+        };
+    }
     writer_ = makeWriter(line_.format, out_, settings_);
     if (!line_.quiet && console_.errIsTerminal && targets_.size() > kProgressAbove) {
         progress_.emplace(console_.err);
@@ -322,11 +331,8 @@ void ScanRun::askRegisteredAddresses() {
         if (result.outcome != Outcome::Answered) {
             continue;
         }
-        const auto computer = std::find_if(result.reply.names.begin(), result.reply.names.end(),
-                                           [](const basNetBios::DecodedName& name) {
-                                               return basNetBios::NamesComputer(name.row);
-                                           });
-        if (computer == result.reply.names.end()) {
+        const nbns::NameEntry* computer = result.reply.computer();
+        if (computer == nullptr) {
             result.registered =
                 RegisteredAddresses{{}, QStringLiteral("no computer name to ask for")};
             continue;

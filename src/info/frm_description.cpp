@@ -7,11 +7,11 @@
 #include <QScreen>
 #include <stdexcept>
 
+#include "info/name_reference.h"
 #include "info/window_frame.h"
 #include "platform/pointer.h"
-#include "nbns/name_reference.h"
-#include "sockets/app_error.h"
 #include "product/application.h"
+#include "sockets/app_error.h"
 #include "ui_common/twips.h"
 #include "ui_common/window_placement.h"
 

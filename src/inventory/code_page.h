@@ -7,12 +7,16 @@
 #include <QStringDecoder>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 
 namespace cli {
 
 inline constexpr char kDefaultCodePage[] = "cp932";
+
+// The text of 15 name bytes in some code page, as NameDecoder::decode gives it.
+using NameTextDecoder = std::function<QString(std::span<const std::uint8_t, 15>)>;
 
 // Our names for the code pages the tool reads, in the order the help lists them.
 QStringList supportedCodePages();

@@ -1,5 +1,7 @@
 #include "inventory/host_files.h"
 
+#include <algorithm>
+
 #include "scan/target_list.h"
 
 namespace cli {
@@ -9,34 +11,54 @@ namespace {
 constexpr std::uint8_t kDomainControllersSuffix = 0x1C;
 constexpr qsizetype kMaxLabelLength = 63;
 
-bool isAsciiAlnum(QChar c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+bool isAsciiAlnum(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool isControl(char c) {
+    return static_cast<unsigned char>(c) < 0x20;
+}
+
+bool outsideAscii(char c) {
+    return static_cast<unsigned char>(c) > 0x7E;
+}
+
+// Host names are matched without regard to case, which only ASCII letters have here.
+bool sameName(const QByteArray& a, const QByteArray& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
 }
 
 // Why hosts(5) cannot hold the name, "" when it can: dot-separated labels of letters,
 // digits and "-", none starting or ending with "-"; and not a number, which resolvers
 // read as an address.
-QString hostsProblem(const QString& name) {
+QString hostsProblem(const QByteArray& name) {
     if (name.isEmpty()) {
         return QStringLiteral("empty name");
     }
     bool onlyDigits = true;
-    for (const QString& label : name.split(QLatin1Char('.'))) {
-        if (label.isEmpty() || label.size() > kMaxLabelLength || label.startsWith(u'-') ||
-            label.endsWith(u'-')) {
+    for (const QByteArray& label : name.split('.')) {
+        if (label.isEmpty() || label.size() > kMaxLabelLength || label.startsWith('-') ||
+            label.endsWith('-')) {
             return QStringLiteral("not a valid host name");
         }
-        for (const QChar c : label) {
-            if (c == u' ') {
+        for (const char c : label) {
+            if (c == ' ') {
                 return QStringLiteral("holds a space");
             }
-            if (c.unicode() > 0x7E) {
+            if (isControl(c)) {
+                return QStringLiteral("holds a control byte");
+            }
+            if (outsideAscii(c)) {
                 return QStringLiteral("holds a character outside ASCII");
             }
-            if (!isAsciiAlnum(c) && c != u'-') {
-                return QStringLiteral("holds \"%1\", not allowed in a host name").arg(c);
+            if (!isAsciiAlnum(c) && c != '-') {
+                return QStringLiteral("holds \"%1\", not allowed in a host name")
+                    .arg(QLatin1Char(c));
             }
-            onlyDigits = onlyDigits && c.isDigit();
+            onlyDigits = onlyDigits && c >= '0' && c <= '9';
         }
     }
     return onlyDigits ? QStringLiteral("all digits, would read as an address") : QString();
@@ -44,26 +66,35 @@ QString hostsProblem(const QString& name) {
 
 // Why lmhosts cannot hold the name unquoted, "" when it can: printable ASCII other than
 // the space, the quote, "#" (a comment or keyword) and "\" (an escape).
-QString lmhostsProblem(const QString& name) {
+QString lmhostsProblem(const QByteArray& name) {
     if (name.isEmpty()) {
         return QStringLiteral("empty name");
     }
-    for (const QChar c : name) {
-        if (c == u' ') {
+    for (const char c : name) {
+        if (c == ' ') {
             return QStringLiteral("holds a space");
         }
-        if (c.unicode() > 0x7E || c.unicode() < 0x20) {
+        if (isControl(c)) {
+            return QStringLiteral("holds a control byte");
+        }
+        if (outsideAscii(c)) {
             return QStringLiteral("holds a character outside ASCII");
         }
-        if (c == u'"' || c == u'#' || c == u'\\') {
-            return QStringLiteral("holds \"%1\", not allowed unquoted").arg(c);
+        if (c == '"' || c == '#' || c == '\\') {
+            return QStringLiteral("holds \"%1\", not allowed unquoted").arg(QLatin1Char(c));
         }
     }
     return {};
 }
 
-QString skipped(const HostEntry& host, const QString& name, const QString& problem) {
-    return QStringLiteral("# %1 \"%2\" left out: %3").arg(addressText(host.address), name, problem);
+// The bytes hold printable ASCII only once judged valid: they are the name's text.
+QString validName(const HostName& name) {
+    return QString::fromLatin1(name.bytes);
+}
+
+QString skipped(const HostEntry& host, const HostName& name, const QString& problem) {
+    return QStringLiteral("# %1 \"%2\" left out: %3")
+        .arg(addressText(host.address), name.text, problem);
 }
 
 QString noComputerName(const HostEntry& host) {
@@ -71,13 +102,26 @@ QString noComputerName(const HostEntry& host) {
         .arg(addressText(host.address));
 }
 
+HostName hostName(const nbns::NameEntry& name, const NameTextDecoder& nameText) {
+    const std::span<const std::uint8_t> bytes = name.trimmed();
+    return {QByteArray(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes)),
+            nbns::TrimSpaces(nameText(name.rawName))};
+}
+
 }  // namespace
 
-HostEntry HostEntryOf(std::uint32_t address, const basNetBios::NodeStatusReply& reply) {
-    HostEntry host{address, reply.computerName, {}, {}};
-    for (const basNetBios::DecodedName& name : reply.names) {
-        if (name.suffix == kDomainControllersSuffix && name.group) {
-            host.domain = basNetBios::ComputerNameOf(name.row);
+HostEntry HostEntryOf(std::uint32_t address, const nbns::NodeStatusReply& reply,
+                      const NameTextDecoder& nameText) {
+    HostEntry host{address, {}, {}, {}};
+    if (const nbns::NameEntry* computer = reply.computer()) {
+        host.computerName = hostName(*computer, nameText);
+    }
+    for (const std::size_t alias : reply.aliases) {
+        host.aliases.push_back(hostName(reply.names[alias], nameText));
+    }
+    for (const nbns::NameEntry& name : reply.names) {
+        if (name.suffix == kDomainControllersSuffix && name.group()) {
+            host.domain = hostName(name, nameText);
             break;
         }
     }
@@ -85,54 +129,62 @@ HostEntry HostEntryOf(std::uint32_t address, const basNetBios::NodeStatusReply& 
 }
 
 QStringList HostsLines(const HostEntry& host) {
-    if (host.computerName.isEmpty()) {
+    if (host.computerName.bytes.isEmpty()) {
         return {noComputerName(host)};
     }
     QStringList lines;
-    QStringList names;
-    for (const QString& name : QStringList(host.computerName) + host.aliases) {
-        if (names.contains(name, Qt::CaseInsensitive)) {
-            continue;  // host names are matched without regard to case
+    std::vector<QByteArray> names;
+    std::vector<HostName> all{host.computerName};
+    all.insert(all.end(), host.aliases.begin(), host.aliases.end());
+    for (const HostName& name : all) {
+        if (std::any_of(names.begin(), names.end(),
+                        [&name](const QByteArray& taken) { return sameName(taken, name.bytes); })) {
+            continue;
         }
-        if (const QString problem = hostsProblem(name); problem.isEmpty()) {
-            names.append(name);
+        if (const QString problem = hostsProblem(name.bytes); problem.isEmpty()) {
+            names.push_back(name.bytes);
         } else {
             lines.append(skipped(host, name, problem));
         }
     }
-    if (!names.isEmpty()) {
-        lines.append(addressText(host.address) + QLatin1Char('\t') + names.join(QLatin1Char('\t')));
+    if (!names.empty()) {
+        QString line = addressText(host.address);
+        for (const QByteArray& name : names) {
+            line += QLatin1Char('\t') + QString::fromLatin1(name);
+        }
+        lines.append(line);
     }
     return lines;
 }
 
 QStringList LmhostsLines(const HostEntry& host) {
-    if (host.computerName.isEmpty()) {
+    if (host.computerName.bytes.isEmpty()) {
         return {noComputerName(host)};
     }
     QStringList lines;
     const QString address = addressText(host.address);
-    if (const QString problem = lmhostsProblem(host.computerName); !problem.isEmpty()) {
+    if (const QString problem = lmhostsProblem(host.computerName.bytes); !problem.isEmpty()) {
         lines.append(skipped(host, host.computerName, problem));
     } else {
-        QString line = address + QLatin1Char('\t') + host.computerName + QStringLiteral("\t#PRE");
-        if (!host.domain.isEmpty()) {
-            if (const QString domainProblem = lmhostsProblem(host.domain);
+        QString line =
+            address + QLatin1Char('\t') + validName(host.computerName) + QStringLiteral("\t#PRE");
+        if (!host.domain.bytes.isEmpty()) {
+            if (const QString domainProblem = lmhostsProblem(host.domain.bytes);
                 domainProblem.isEmpty()) {
-                line += QStringLiteral("\t#DOM:") + host.domain;
+                line += QStringLiteral("\t#DOM:") + validName(host.domain);
             } else {
                 lines.append(QStringLiteral("# %1 domain \"%2\" left out: %3")
-                                 .arg(address, host.domain, domainProblem));
+                                 .arg(address, host.domain.text, domainProblem));
             }
         }
         lines.append(line);
     }
-    for (const QString& alias : host.aliases) {
-        if (alias.compare(host.computerName, Qt::CaseInsensitive) == 0) {
+    for (const HostName& alias : host.aliases) {
+        if (sameName(alias.bytes, host.computerName.bytes)) {
             continue;
         }
-        if (const QString problem = lmhostsProblem(alias); problem.isEmpty()) {
-            lines.append(address + QLatin1Char('\t') + alias + QStringLiteral("\t#PRE"));
+        if (const QString problem = lmhostsProblem(alias.bytes); problem.isEmpty()) {
+            lines.append(address + QLatin1Char('\t') + validName(alias) + QStringLiteral("\t#PRE"));
         } else {
             lines.append(skipped(host, alias, problem));
         }

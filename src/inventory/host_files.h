@@ -5,23 +5,35 @@
 // controller). A name either file cannot hold is left out, with a comment line saying
 // which name and why, so that the output can be appended to the file as it is.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <vector>
 
+#include "inventory/code_page.h"
+#include "nbns/name_entry.h"
 #include "nbns/node_status_decoder.h"
 
 namespace cli {
 
-struct HostEntry {
-    std::uint32_t address = 0;
-    QString computerName;  // without its padding; "" when the host gave none
-    QStringList aliases;   // further names the host answers to
-    QString domain;        // the domain whose controllers' group <1C> the host is in
+// A name is judged by its bytes, which are what a resolver would read; its text is only
+// for the comment that says why it was left out.
+struct HostName {
+    QByteArray bytes;  // without the spaces that pad it; empty for none
+    QString text;      // as the other outputs show it
 };
 
-// Computer name and domain from an answer; the aliases are left to the caller.
-HostEntry HostEntryOf(std::uint32_t address, const basNetBios::NodeStatusReply& reply);
+struct HostEntry {
+    std::uint32_t address = 0;
+    HostName computerName;          // empty when the host gave none
+    std::vector<HostName> aliases;  // further names the host answers to
+    HostName domain;                // the domain whose controllers' group <1C> the host is in
+};
+
+// Computer name, aliases and domain from an answer; nameText gives the names' texts.
+HostEntry HostEntryOf(std::uint32_t address, const nbns::NodeStatusReply& reply,
+                      const NameTextDecoder& nameText);
 
 // "192.0.2.10\tWINPC\tALIAS": the names that are valid host names follow the address on
 // one line; a comment line for each name that is not.

@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "scan/target_list.h"
 #include "nbns/name_entry.h"
+#include "scan/target_list.h"
 
 namespace cli {
 
@@ -68,7 +68,7 @@ bool readName(const QJsonValue& value, ScanName& name, QString* problem) {
     }
     if (name.name.isEmpty()) {
         // Only spaces pad a name; other white space belongs to it.
-        name.name = basNetBios::ComputerNameOf(basNetBios::NameRow{nameText, {}, {}, {}});
+        name.name = nbns::TrimSpaces(nameText);
     }
     const std::optional<int> suffix = suffixOf(object);
     if (!suffix) {

@@ -1,42 +1,54 @@
 #pragma once
 
-// How one NODE STATUS name entry (15 name bytes, the suffix byte, NAME_FLAGS) is shown:
-// the rules that the window's list and the command-line tool share.
+// One name of a NODE STATUS name table as it came off the wire: 15 name bytes, the suffix
+// byte and NAME_FLAGS. What the bytes look like is for whoever shows them to decide.
 
 #include <QString>
+#include <QStringView>
+#include <array>
 #include <cstdint>
 #include <span>
 
-namespace basNetBios {
+#include "nbns/nbns.h"
 
-// Bytes as two uppercase hexadecimal digits each, "-" between neighbours: 0F-A0.
-QString BytesToHex(std::span<const std::uint8_t> bytes);
+namespace nbns {
 
-// The 15 name bytes with every byte below 0x20 shown as ".", decoded as code page 932;
-// trailing spaces stay.
-QString NameText(std::span<const std::uint8_t, 15> nameBytes);
-// "<" two hexadecimal digits ">".
-QString SuffixText(std::uint8_t suffix);
-// "GROUP" or "UNIQUE" from the first NAME_FLAGS byte.
-QString TypeText(std::uint8_t flagByte);
-// "DeRegistering", "Name Conflict", "Registered", "Permanent Name" (the last set bit of
-// these, in this order, wins) or "".
-QString StateText(std::uint8_t flagByte);
+// The state a name is shown in, from its NAME_FLAGS: of deregistering, conflict, active
+// and permanent, the last one set in this order.
+enum class NameState { None, Deregistering, Conflict, Registered, Permanent };
 
-struct NameRow {
-    QString name;
-    QString suffix;
-    QString type;
-    QString state;
-    bool operator==(const NameRow&) const = default;
+struct NameEntry {
+    std::array<std::uint8_t, kNameBytes> rawName{};
+    std::uint8_t suffix = 0;
+    std::uint16_t flags = 0;  // NAME_FLAGS, both bytes
+
+    // One 18-byte entry of the name table.
+    static NameEntry FromWire(std::span<const std::uint8_t, kEntrySize> entry);
+
+    std::uint8_t flagByte() const { return static_cast<std::uint8_t>(flags >> 8); }
+    bool group() const { return (flagByte() & kGroupBit) != 0; }
+    char ownerNodeType() const { return OwnerNodeType(flagByte()); }              // B, P, M or H
+    bool deregistering() const { return (flagByte() & kDeregisteringBit) != 0; }  // DRG
+    bool conflict() const { return (flagByte() & kConflictBit) != 0; }            // CNF
+    bool active() const { return (flagByte() & kActiveBit) != 0; }                // ACT
+    bool permanent() const { return (flagByte() & kPermanentBit) != 0; }          // PRM
+    NameState state() const;
+
+    // The name bytes without the spaces that pad them, at either end.
+    std::span<const std::uint8_t> trimmed() const;
+    // A <00> UNIQUE name that does not start with "IS~" (IIS's own) is a name of the
+    // computer: its computer name or an alias.
+    bool namesComputer() const;
+
+    bool operator==(const NameEntry&) const = default;
 };
 
-// One 18-byte entry as a row of the name list.
-NameRow DecodeEntry(std::span<const std::uint8_t, 18> entry);
+// Bytes as two uppercase hexadecimal digits each, `separator` between neighbours when
+// it is not NUL: 0F-A0, 0FA0.
+QString BytesToHex(std::span<const std::uint8_t> bytes, char separator = '-');
 
-// A "<00>" UNIQUE name that does not start with "IS~" names the computer; the name
-// without its surrounding spaces is the computer name.
-bool NamesComputer(const NameRow& row);
-QString ComputerNameOf(const NameRow& row);
+// The text without U+0020 at either end, the spaces that pad a name. Only spaces: other
+// characters that QString::trimmed would take for white space belong to the text.
+QString TrimSpaces(QStringView text);
 
-}  // namespace basNetBios
+}  // namespace nbns

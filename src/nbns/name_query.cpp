@@ -3,202 +3,97 @@
 #include <algorithm>
 #include <iterator>
 
-#include "nbns/nbns.h"
-#include "nbns/nbns_reader.h"
-
-namespace cli {
+namespace nbns {
 
 namespace {
-
-constexpr int kEncodedNameLength = 32;  // 16 bytes, two letters each
-constexpr int kAddrEntrySize = 6;
-constexpr std::uint8_t kEncodingBase = 'A';
-constexpr std::uint16_t kUnicastFlags = 0;
-constexpr std::uint16_t kBroadcastFlags = nbns::kFlagBroadcast | nbns::kFlagRecursionDesired;
-
-void putWord(NameQueryBytes& bytes, std::size_t offset, std::uint16_t value) {
-    bytes[offset] = static_cast<std::uint8_t>(value >> 8);
-    bytes[offset + 1] = static_cast<std::uint8_t>(value & 0xFF);
-}
-
-// Header, QUESTION_NAME as one 32-letter label (no scope), QUESTION_TYPE NB, class IN.
-NameQueryBytes buildQuery(std::uint16_t transactionId, std::uint16_t flags,
-                          std::span<const std::uint8_t, 16> name) {
-    NameQueryBytes bytes{};
-    putWord(bytes, 0, transactionId);
-    putWord(bytes, 2, flags);
-    putWord(bytes, 4, 1);  // QDCOUNT
-    std::size_t pos = nbns::kHeaderSize;
-    bytes[pos++] = kEncodedNameLength;
-    for (const std::uint8_t byte : name) {
-        bytes[pos++] = static_cast<std::uint8_t>(kEncodingBase + (byte >> 4));
-        bytes[pos++] = static_cast<std::uint8_t>(kEncodingBase + (byte & 0x0F));
-    }
-    bytes[pos++] = 0;  // root label
-    putWord(bytes, pos, kTypeNb);
-    putWord(bytes, pos + 2, nbns::kClassIn);
-    return bytes;
-}
 
 // RR_NAME: a 32-letter label of letters A to P, then scope labels up to the root label,
 // 255 bytes at most. A label string pointer has nothing to point to in a response without
 // a question, so it does not pass.
-NameQueryFault readName(nbns::Reader& in, NameQueryReply& reply) {
-    if (in.left() < 1) {
-        return NameQueryFault::TruncatedName;
+Fault readName(Reader& in, NameQueryReply& reply) {
+    if (!in.has(1)) {
+        return Fault::TruncatedName;
     }
     if (in.u8() != kEncodedNameLength) {
-        return NameQueryFault::BadName;
+        return Fault::BadName;
     }
-    if (in.left() < kEncodedNameLength) {
-        return NameQueryFault::TruncatedName;
+    if (!in.has(kEncodedNameLength)) {
+        return Fault::TruncatedName;
     }
-    std::array<std::uint8_t, 16> decoded{};
-    const auto letters = in.take(kEncodedNameLength);
-    for (std::size_t i = 0; i < decoded.size(); ++i) {
-        const int high = letters[2 * i] - kEncodingBase;
-        const int low = letters[2 * i + 1] - kEncodingBase;
-        if (high < 0 || high > 15 || low < 0 || low > 15) {
-            return NameQueryFault::BadName;
-        }
-        decoded[i] = static_cast<std::uint8_t>((high << 4) | low);
+    const std::optional<NetBiosName> decoded = DecodeName(in.take(kEncodedNameLength));
+    if (!decoded) {
+        return Fault::BadName;
     }
     std::size_t nameLength = 1 + kEncodedNameLength;
     for (;;) {
-        if (in.left() < 1) {
-            return NameQueryFault::TruncatedName;
+        if (!in.has(1)) {
+            return Fault::TruncatedName;
         }
         const std::uint8_t length = in.u8();
         ++nameLength;
         if (length == 0) {
             break;
         }
-        if ((length & nbns::kLabelPointerBits) != 0 || nameLength + length > 255) {
-            return NameQueryFault::BadName;
+        if ((length & kLabelPointerBits) != 0 || nameLength + length > 255) {
+            return Fault::BadName;
         }
-        if (in.left() < length) {
-            return NameQueryFault::TruncatedName;
+        if (!in.skip(length)) {
+            return Fault::TruncatedName;
         }
-        in.take(length);
         nameLength += length;
     }
     reply.nameBytes.emplace();
-    std::copy_n(decoded.begin(), nbns::kNameBytes, reply.nameBytes->begin());
-    reply.suffix = decoded[nbns::kNameBytes];
-    return NameQueryFault::None;
+    std::copy_n(decoded->begin(), kNameBytes, reply.nameBytes->begin());
+    reply.suffix = (*decoded)[kNameBytes];
+    return Fault::None;
 }
 
-NameQueryAddress readAddress(nbns::Reader& in) {
-    NameQueryAddress entry;
-    entry.flags = in.u16();
-    const auto flagByte = static_cast<std::uint8_t>(entry.flags >> 8);
-    entry.group = (flagByte & nbns::kGroupBit) != 0;
-    static constexpr char kNodeTypes[] = {'B', 'P', 'M', 'H'};
-    entry.ownerNodeType =
-        kNodeTypes[(flagByte & nbns::kOwnerNodeTypeMask) >> nbns::kOwnerNodeTypeShift];
-    entry.address = in.u32();
-    return entry;
-}
-
-NameQueryFault decode(nbns::Reader& in, NameQueryReply& reply) {
-    if (in.left() < nbns::kHeaderSize) {
-        return NameQueryFault::ShortHeader;
-    }
-    reply.header = nbns::ReadHeader(in);
-    const basNetBios::NodeStatusHeader& h = *reply.header;
-    if (!h.response) {
-        return NameQueryFault::NotResponse;
-    }
-    if (h.opcode != nbns::kOpcodeQuery) {
-        return NameQueryFault::WrongOpcode;
-    }
-    const bool negative = h.rcode != 0;
-    if (h.anCount == 0) {
-        // A negative response says all it has to say in its header.
-        return negative ? NameQueryFault::None : NameQueryFault::NoAnswer;
-    }
-    if (const NameQueryFault fault = readName(in, reply); fault != NameQueryFault::None) {
+Fault decode(Reader& in, NameQueryReply& reply) {
+    if (const Fault fault = ReadResponseHeader(in, &reply.header); fault != Fault::None) {
         return fault;
     }
-    if (in.left() < nbns::kRecordFixedSize) {
-        return NameQueryFault::ShortRecord;
+    const bool negative = reply.header->rcode != 0;
+    if (reply.header->anCount == 0) {
+        // A negative response says all it has to say in its header.
+        return negative ? Fault::None : Fault::NoAnswer;
     }
-    reply.type = in.u16();
-    reply.rrClass = in.u16();
-    reply.ttl = in.u32();
-    reply.rdLength = in.u16();
-    if (reply.type != kTypeNb && !(negative && reply.type == kTypeNull)) {
-        return NameQueryFault::WrongType;
+    if (const Fault fault = readName(in, reply); fault != Fault::None) {
+        return fault;
     }
-    if (reply.rrClass != nbns::kClassIn) {
-        return NameQueryFault::WrongClass;
+    if (!in.has(kRecordFixedSize)) {
+        return Fault::ShortRecord;
     }
-    if (reply.rdLength > in.left()) {
-        return NameQueryFault::RdataBeyondData;
+    const ResourceRecord& r = reply.record = ReadResourceRecord(in);
+    if (r.type != kTypeNb && !(negative && r.type == kTypeNull)) {
+        return Fault::NotNb;
+    }
+    if (r.rrClass != kClassIn) {
+        return Fault::WrongClass;
+    }
+    if (!in.has(r.rdLength)) {
+        return Fault::RdataBeyondData;
     }
     if (negative) {
-        return NameQueryFault::None;
+        return Fault::None;
     }
-    if (reply.rdLength == 0 || reply.rdLength % kAddrEntrySize != 0) {
-        return NameQueryFault::BadRdLength;
+    if (r.rdLength == 0 || r.rdLength % kAddrEntrySize != 0) {
+        return Fault::BadRdLength;
     }
-    for (int i = 0; i < reply.rdLength / kAddrEntrySize; ++i) {
-        reply.addresses.push_back(readAddress(in));
+    for (int i = 0; i < r.rdLength / kAddrEntrySize; ++i) {
+        NameQueryAddress& entry = reply.addresses.emplace_back();
+        entry.flags = in.u16();
+        entry.address = in.u32();
     }
-    return NameQueryFault::None;
+    return Fault::None;
 }
-
-struct FaultName {
-    const char* key;
-    const char* text;
-};
-
-// In the order of NameQueryFault.
-constexpr FaultName kFaultNames[] = {
-    {"", ""},
-    {"short_header", "header shorter than 12 bytes"},
-    {"not_response", "not a response"},
-    {"wrong_opcode", "opcode is not query"},
-    {"no_answer", "no answer record"},
-    {"truncated_name", "answer name cut short"},
-    {"bad_name", "answer name is not an encoded NetBIOS name"},
-    {"short_record", "answer record cut short"},
-    {"wrong_type", "record type is not NB"},
-    {"wrong_class", "record class is not IN"},
-    {"rdata_beyond_data", "RDLENGTH reaches past the datagram"},
-    {"bad_rdlength", "RDLENGTH is not a whole number of address entries"},
-};
-static_assert(std::size(kFaultNames) == static_cast<std::size_t>(NameQueryFault::BadRdLength) + 1);
 
 }  // namespace
 
-NameQueryBytes NameQueryRequest(std::uint16_t transactionId,
-                                std::span<const std::uint8_t, 15> nameBytes, std::uint8_t suffix) {
-    std::array<std::uint8_t, 16> name{};
-    std::copy(nameBytes.begin(), nameBytes.end(), name.begin());
-    name[nbns::kNameBytes] = suffix;
-    return buildQuery(transactionId, kUnicastFlags, name);
-}
-
-NameQueryBytes WildcardNameQueryRequest(std::uint16_t transactionId) {
-    std::array<std::uint8_t, 16> name{};
-    name[0] = '*';
-    return buildQuery(transactionId, kBroadcastFlags, name);
-}
-
 NameQueryReply DecodeNameQueryResponse(std::span<const std::uint8_t> datagram) {
     NameQueryReply reply;
-    nbns::Reader in(datagram);
+    Reader in(datagram);
     reply.fault = decode(in, reply);
     return reply;
-}
-
-QString NameQueryFaultKey(NameQueryFault fault) {
-    return QLatin1StringView(kFaultNames[static_cast<std::size_t>(fault)].key);
-}
-
-QString NameQueryFaultText(NameQueryFault fault) {
-    return QLatin1StringView(kFaultNames[static_cast<std::size_t>(fault)].text);
 }
 
 QString NameQueryRcodeText(std::uint8_t rcode) {
@@ -210,4 +105,4 @@ QString NameQueryRcodeText(std::uint8_t rcode) {
     return QStringLiteral("rcode %1").arg(rcode);
 }
 
-}  // namespace cli
+}  // namespace nbns

@@ -21,11 +21,20 @@ inline constexpr std::uint16_t kRcodeMask = 0x000F;
 inline constexpr int kOpcodeShift = 11;
 inline constexpr std::uint8_t kOpcodeQuery = 0;
 
+inline constexpr std::uint16_t kTypeNb = 0x0020;
 inline constexpr std::uint16_t kTypeNbstat = 0x0021;
+inline constexpr std::uint16_t kTypeNull = 0x000A;
 inline constexpr std::uint16_t kClassIn = 0x0001;
 
-// The wildcard name "*" and 15 zero bytes in first-level encoding (RFC 1001, 14.1).
-inline constexpr char kEncodedWildcard[] = "CKAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA";
+// A NetBIOS name on the wire: 15 bytes, then the suffix byte, in first-level encoding as
+// one label of 32 letters "A" to "P" (RFC 1001, 14.1).
+inline constexpr int kNetBiosNameSize = 16;
+inline constexpr int kEncodedNameLength = 32;
+inline constexpr std::uint8_t kEncodingBase = 'A';
+// A request is the header, that label with its root label, QUESTION_TYPE, QUESTION_CLASS.
+inline constexpr int kRequestSize = 50;
+// One NAME QUERY RESPONSE ADDR_ENTRY: NB_FLAGS and NB_ADDRESS.
+inline constexpr int kAddrEntrySize = 6;
 
 // Layout of a NODE STATUS RESPONSE whose RR_NAME is the 34-byte wildcard name.
 inline constexpr int kHeaderSize = 12;
@@ -48,5 +57,11 @@ inline constexpr std::uint8_t kConflictBit = 0x08;
 inline constexpr std::uint8_t kActiveBit = 0x04;
 inline constexpr std::uint8_t kPermanentBit = 0x02;
 inline constexpr int kOwnerNodeTypeShift = 5;
+
+// B, P, M or H from the first byte of NAME_FLAGS or NB_FLAGS.
+constexpr char OwnerNodeType(std::uint8_t flagByte) {
+    constexpr char kNodeTypes[] = {'B', 'P', 'M', 'H'};
+    return kNodeTypes[(flagByte & kOwnerNodeTypeMask) >> kOwnerNodeTypeShift];
+}
 
 }  // namespace nbns

@@ -26,13 +26,15 @@ NodeStatusTable ReadNodeStatusResponse(const ReceiveBuffer& buffer) {
     table.rows.reserve(count);
     std::size_t offset = nbns::kFirstEntryOffset;
     for (std::size_t i = 0; i < count; ++i, offset += nbns::kEntrySize) {
-        NameRow row = DecodeEntry(bytes.subspan(offset).first<nbns::kEntrySize>());
-        if (NamesComputer(row)) {
-            table.computerName = ComputerNameOf(row);
+        const auto name =
+            nbns::NameEntry::FromWire(bytes.subspan(offset).first<nbns::kEntrySize>());
+        NameRow row = RowOf(name);
+        if (name.namesComputer()) {
+            table.computerName = nbns::TrimSpaces(row.name);
         }
         table.rows.push_back(std::move(row));
     }
-    table.macAddress = BytesToHex(bytes.subspan(offset, nbns::kMacSize)).remove(QLatin1Char('-'));
+    table.macAddress = nbns::BytesToHex(bytes.subspan(offset, nbns::kMacSize), '\0');
     return table;
 }
 

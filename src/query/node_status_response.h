@@ -7,7 +7,7 @@
 #include <array>
 #include <vector>
 
-#include "nbns/name_entry.h"
+#include "query/name_texts.h"
 
 namespace basNetBios {
 

@@ -2,12 +2,16 @@
 
 // The scan's results on standard output, one host at a time, in one of six forms.
 
-#include <QJsonObject>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 
+#include "inventory/code_page.h"
+#include "nbns/name_uses.h"
 #include "report/output_sink.h"
 #include "scan/scan_engine.h"
 
@@ -17,6 +21,13 @@ enum class OutputFormat { Table, Summary, Json, Csv, Hosts, Lmhosts };
 // 00:1a:2b:3c:4d:5e as nbtscan writes it, 00-1A-2B-3C-4D-5E as nmblookup does, or
 // 001A2B3C4D5E as the window does.
 enum class MacFormat { Colon, Dash, Plain };
+// The language of a name's use ("description").
+enum class UseLanguage { English, Japanese };
+
+// The text of 15 name bytes in code page 932, the tool's default.
+QString defaultNameText(std::span<const std::uint8_t, 15> nameBytes);
+// Japanese when the locale of messages (LC_ALL, LC_MESSAGES, LANG) is Japanese.
+UseLanguage useLanguageOfLocale();
 
 struct OutputSettings {
     MacFormat mac = MacFormat::Colon;
@@ -26,6 +37,8 @@ struct OutputSettings {
     };
     // The vendor of a MAC (12 hexadecimal digits), "" when unknown or none.
     std::function<QString(const QString& mac)> vendor = [](const QString&) { return QString(); };
+    NameTextDecoder nameText = defaultNameText;
+    UseLanguage uses = useLanguageOfLocale();
 };
 
 class ResultWriter {
@@ -44,18 +57,35 @@ std::unique_ptr<ResultWriter> makeLmhostsWriter(OutputSink& out, const OutputSet
 std::unique_ptr<ResultWriter> makeWriter(OutputFormat format, OutputSink& out,
                                          const OutputSettings& settings);
 
-// Every decoded field of one host under the names the JSON lines use.
-QJsonObject hostJson(const HostResult& host, const OutputSettings& settings);
-// The same as one JSON line with its line end, appended to `out`: byte for byte what
-// QJsonDocument writes of hostJson in compact form, at a fraction of the cost. A field added
-// to one goes into the other too, at its key's place in sorted order (a test compares them).
+// Every decoded field of one host as one JSON line with its line end, appended to `out`.
 void writeHostJson(std::string& out, const HostResult& host, const OutputSettings& settings);
 
+// The texts of one name: its characters as decoded (name_text), without padding (name),
+// "<1C>", "GROUP" or "UNIQUE", the window's state text, and what it is used for.
+struct NameTexts {
+    QString text;
+    QString name;
+    QString suffix;
+    QString type;
+    QString state;
+    QString use;
+};
+NameTexts nameTexts(const nbns::NodeStatusReply& reply, const nbns::NameEntry& name,
+                    const OutputSettings& settings);
+// The trimmed text of the reply's name at `index`; "" for none.
+QString nameAt(const nbns::NodeStatusReply& reply, std::optional<std::size_t> index,
+               const OutputSettings& settings);
+QStringList aliasNames(const nbns::NodeStatusReply& reply, const OutputSettings& settings);
+// The use in the settings' language; "unknown" for none.
+QString useText(const nbns::NameUse* use, UseLanguage language);
+// The MAC as 12 hexadecimal digits, as the vendor registry and JSON take it; "" for none.
+QString macDigits(const nbns::NodeStatusReply& reply);
+
 // The reported MAC in the chosen form; "" when the host reported none.
-QString macText(const basNetBios::NodeStatusReply& reply, MacFormat format);
+QString macText(const nbns::NodeStatusReply& reply, MacFormat format);
 // Every state bit a name has set, as words: "Active", "Permanent", "Conflict",
 // "Deregistering", in this order and separated by spaces; "" for none.
-QString stateWords(const basNetBios::DecodedName& name);
+QString stateWords(const nbns::NameEntry& name);
 // The host's decoding fault and note in one phrase ("" for neither), e.g.
 // "NUM_NAMES entries do not fit: NUM_NAMES claims 8 names; ...".
 QString replyProblem(const HostResult& host);

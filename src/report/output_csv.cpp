@@ -1,7 +1,6 @@
 #include <QStringList>
 
 #include "report/output.h"
-#include "nbns/name_entry.h"
 
 namespace cli {
 
@@ -41,16 +40,16 @@ public:
                         "flags",         "description", "vendor",    "answered_from", "addresses"});
             headerWritten_ = true;
         }
-        const basNetBios::NodeStatusReply& r = host.reply;
+        const nbns::NodeStatusReply& r = host.reply;
         const QStringList common{addressText(host.address),
                                  settings_.hostName(host.address),
                                  outcomeKey(host.outcome),
                                  host.detail,
                                  r.note,
-                                 r.computerName,
-                                 r.aliases.join(u','),
-                                 r.workgroup,
-                                 r.user,
+                                 nameAt(r, r.computerName, settings_),
+                                 aliasNames(r, settings_).join(u','),
+                                 nameAt(r, r.workgroup, settings_),
+                                 nameAt(r, r.user, settings_),
                                  macText(r, settings_.mac)};
         // After the name's columns, so that columns added later leave the earlier ones where
         // scripts expect them.
@@ -61,19 +60,20 @@ public:
             }
         }
         const QStringList trailing{
-            settings_.vendor(r.macAddress),
+            settings_.vendor(macDigits(r)),
             host.answeredFrom != 0 ? addressText(host.answeredFrom) : QString(),
             registered.join(u',')};
         if (r.names.empty()) {
             record += csvRow(common + QStringList(7, QString()) + trailing);
         }
-        for (const basNetBios::DecodedName& n : r.names) {
+        for (const nbns::NameEntry& n : r.names) {
+            const NameTexts texts = nameTexts(r, n, settings_);
             record +=
                 csvRow(common +
-                       QStringList{basNetBios::ComputerNameOf(n.row), n.row.suffix, n.row.type,
-                                   stateWords(n), QString(QLatin1Char(n.ownerNodeType)),
+                       QStringList{texts.name, texts.suffix, texts.type, stateWords(n),
+                                   QString(QLatin1Char(n.ownerNodeType())),
                                    QStringLiteral("0x%1").arg(n.flags, 4, 16, QLatin1Char('0')),
-                                   n.description} +
+                                   texts.use} +
                        trailing);
         }
         return out_.write(record);

@@ -10,31 +10,31 @@ namespace {
 class HostFileWriter : public ResultWriter {
 public:
     using Lines = QStringList (*)(const HostEntry&);
-    HostFileWriter(OutputSink& out, Lines lines) : out_(out), lines_(lines) {}
+    HostFileWriter(OutputSink& out, const OutputSettings& settings, Lines lines)
+        : out_(out), nameText_(settings.nameText), lines_(lines) {}
 
     bool write(const HostResult& host) override {
         if (host.outcome != Outcome::Answered) {
             return true;
         }
-        HostEntry entry = HostEntryOf(host.address, host.reply);
-        entry.aliases = host.reply.aliases;
-        const QStringList lines = lines_(entry);
+        const QStringList lines = lines_(HostEntryOf(host.address, host.reply, nameText_));
         return lines.isEmpty() || out_.write(lines.join(u'\n') + u'\n');
     }
 
 private:
     OutputSink& out_;
+    const NameTextDecoder nameText_;
     Lines lines_;
 };
 
 }  // namespace
 
-std::unique_ptr<ResultWriter> makeHostsWriter(OutputSink& out, const OutputSettings&) {
-    return std::make_unique<HostFileWriter>(out, &HostsLines);
+std::unique_ptr<ResultWriter> makeHostsWriter(OutputSink& out, const OutputSettings& settings) {
+    return std::make_unique<HostFileWriter>(out, settings, &HostsLines);
 }
 
-std::unique_ptr<ResultWriter> makeLmhostsWriter(OutputSink& out, const OutputSettings&) {
-    return std::make_unique<HostFileWriter>(out, &LmhostsLines);
+std::unique_ptr<ResultWriter> makeLmhostsWriter(OutputSink& out, const OutputSettings& settings) {
+    return std::make_unique<HostFileWriter>(out, settings, &LmhostsLines);
 }
 
 }  // namespace cli

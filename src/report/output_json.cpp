@@ -1,92 +1,11 @@
-#include <QJsonArray>
-#include <QJsonDocument>
-
 #include "report/json_line.h"
 #include "report/output.h"
-#include "nbns/name_entry.h"
 
 namespace cli {
 
 namespace {
 
-QJsonValue textOrNull(const QString& text) {
-    return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
-}
-
-QJsonObject headerJson(const basNetBios::NodeStatusHeader& h) {
-    return {{"transaction_id", h.transactionId},
-            {"response", h.response},
-            {"opcode", h.opcode},
-            {"authoritative", h.authoritative},
-            {"truncated", h.truncated},
-            {"recursion_desired", h.recursionDesired},
-            {"recursion_available", h.recursionAvailable},
-            {"broadcast", h.broadcast},
-            {"rcode", h.rcode},
-            {"qdcount", h.qdCount},
-            {"ancount", h.anCount},
-            {"nscount", h.nsCount},
-            {"arcount", h.arCount}};
-}
-
-QJsonObject recordJson(const basNetBios::NodeStatusRecord& r) {
-    return {{"type", r.type},
-            {"class", r.rrClass},
-            {"ttl", static_cast<qint64>(r.ttl)},
-            {"rdlength", r.rdLength},
-            {"num_names", r.numNames}};
-}
-
-QJsonObject nameJson(const basNetBios::DecodedName& n) {
-    return {{"name", basNetBios::ComputerNameOf(n.row)},
-            {"name_text", n.row.name},
-            {"raw_name", basNetBios::BytesToHex(n.rawName).remove(QLatin1Char('-'))},
-            {"suffix", n.suffix},
-            {"suffix_text", n.row.suffix},
-            {"flags", n.flags},
-            {"type", n.row.type},
-            {"group", n.group},
-            {"node_type", QString(QLatin1Char(n.ownerNodeType))},
-            {"deregistering", n.deregistering},
-            {"conflict", n.conflict},
-            {"active", n.active},
-            {"permanent", n.permanent},
-            {"state", n.row.state},
-            {"description", n.description}};
-}
-
-QJsonObject statisticsJson(const basNetBios::NodeStatistics& s) {
-    return {{"unit_id", basNetBios::BytesToHex(s.unitId).remove(QLatin1Char('-'))},
-            {"jumpers", s.jumpers},
-            {"test_result", s.testResult},
-            {"version_number", s.versionNumber},
-            {"period_of_statistics", s.periodOfStatistics},
-            {"number_of_crcs", s.numberOfCrcs},
-            {"number_alignment_errors", s.numberAlignmentErrors},
-            {"number_of_collisions", s.numberOfCollisions},
-            {"number_send_aborts", s.numberSendAborts},
-            {"number_good_sends", static_cast<qint64>(s.numberGoodSends)},
-            {"number_good_receives", static_cast<qint64>(s.numberGoodReceives)},
-            {"number_retransmits", s.numberRetransmits},
-            {"number_no_resource_conditions", s.numberNoResourceConditions},
-            {"number_free_command_blocks", s.numberFreeCommandBlocks},
-            {"total_number_command_blocks", s.totalNumberCommandBlocks},
-            {"max_total_number_command_blocks", s.maxTotalNumberCommandBlocks},
-            {"number_pending_sessions", s.numberPendingSessions},
-            {"max_number_of_pending_sessions", s.maxNumberOfPendingSessions},
-            {"max_total_sessions_possible", s.maxTotalSessionsPossible},
-            {"session_data_packet_size", s.sessionDataPacketSize}};
-}
-
-QJsonArray addressesJson(const RegisteredAddresses& registered) {
-    QJsonArray list;
-    for (const std::uint32_t address : registered.addresses) {
-        list.append(addressText(address));
-    }
-    return list;
-}
-
-void writeHeader(JsonLine& json, const basNetBios::NodeStatusHeader& h) {
+void writeHeader(JsonLine& json, const nbns::Header& h) {
     json.beginObject();
     json.key("ancount");
     json.integer(h.anCount);
@@ -117,7 +36,7 @@ void writeHeader(JsonLine& json, const basNetBios::NodeStatusHeader& h) {
     json.endObject();
 }
 
-void writeRecord(JsonLine& json, const basNetBios::NodeStatusRecord& r) {
+void writeRecord(JsonLine& json, const nbns::NodeStatusRecord& r) {
     json.beginObject();
     json.key("class");
     json.integer(r.rrClass);
@@ -132,43 +51,45 @@ void writeRecord(JsonLine& json, const basNetBios::NodeStatusRecord& r) {
     json.endObject();
 }
 
-void writeName(JsonLine& json, const basNetBios::DecodedName& n) {
-    const char16_t nodeType = static_cast<unsigned char>(n.ownerNodeType);
+void writeName(JsonLine& json, const nbns::NodeStatusReply& reply, const nbns::NameEntry& n,
+               const OutputSettings& settings) {
+    const NameTexts texts = nameTexts(reply, n, settings);
+    const char16_t nodeType = static_cast<unsigned char>(n.ownerNodeType());
     json.beginObject();
     json.key("active");
-    json.boolean(n.active);
+    json.boolean(n.active());
     json.key("conflict");
-    json.boolean(n.conflict);
+    json.boolean(n.conflict());
     json.key("deregistering");
-    json.boolean(n.deregistering);
+    json.boolean(n.deregistering());
     json.key("description");
-    json.string(n.description);
+    json.string(texts.use);
     json.key("flags");
     json.integer(n.flags);
     json.key("group");
-    json.boolean(n.group);
+    json.boolean(n.group());
     json.key("name");
-    json.string(basNetBios::ComputerNameOf(n.row));
+    json.string(texts.name);
     json.key("name_text");
-    json.string(n.row.name);
+    json.string(texts.text);
     json.key("node_type");
     json.string(QStringView(&nodeType, 1));
     json.key("permanent");
-    json.boolean(n.permanent);
+    json.boolean(n.permanent());
     json.key("raw_name");
     json.hexString(n.rawName);
     json.key("state");
-    json.string(n.row.state);
+    json.string(texts.state);
     json.key("suffix");
     json.integer(n.suffix);
     json.key("suffix_text");
-    json.string(n.row.suffix);
+    json.string(texts.suffix);
     json.key("type");
-    json.string(n.row.type);
+    json.string(texts.type);
     json.endObject();
 }
 
-void writeStatistics(JsonLine& json, const basNetBios::NodeStatistics& s) {
+void writeStatistics(JsonLine& json, const nbns::NodeStatistics& s) {
     json.beginObject();
     json.key("jumpers");
     json.integer(s.jumpers);
@@ -230,46 +151,8 @@ private:
 
 }  // namespace
 
-QJsonObject hostJson(const HostResult& host, const OutputSettings& settings) {
-    const basNetBios::NodeStatusReply& reply = host.reply;
-    const bool replied = host.outcome == Outcome::Answered || host.outcome == Outcome::Malformed;
-    QJsonArray names;
-    for (const basNetBios::DecodedName& name : reply.names) {
-        names.append(nameJson(name));
-    }
-    const QJsonValue null(QJsonValue::Null);
-    return {{"address", addressText(host.address)},
-            {"host", textOrNull(settings.hostName(host.address))},
-            {"outcome", outcomeKey(host.outcome)},
-            {"detail", textOrNull(host.detail)},
-            {"note", textOrNull(reply.note)},
-            {"fault", textOrNull(basNetBios::DecodeFaultKey(reply.fault))},
-            {"requests", host.requests},
-            {"transaction_id", host.transactionId},
-            {"reply_ms",
-             replied || host.outcome == Outcome::Refused || host.outcome == Outcome::Unreachable
-                 ? QJsonValue(host.replyMs)
-                 : null},
-            {"header", replied && reply.header ? QJsonValue(headerJson(*reply.header)) : null},
-            {"record", replied && reply.record ? QJsonValue(recordJson(*reply.record)) : null},
-            {"names", names},
-            // Always the 12 digits: JSON lines are read back by scripts and by --diff, whatever
-            // form the text outputs use.
-            {"mac", textOrNull(macText(reply, MacFormat::Plain))},
-            {"statistics", reply.statistics ? QJsonValue(statisticsJson(*reply.statistics)) : null},
-            {"computer_name", textOrNull(reply.computerName)},
-            {"aliases", QJsonArray::fromStringList(reply.aliases)},
-            {"workgroup", textOrNull(reply.workgroup)},
-            {"user", textOrNull(reply.user)},
-            {"vendor", textOrNull(settings.vendor(reply.macAddress))},
-            {"answered_from",
-             host.answeredFrom != 0 ? QJsonValue(addressText(host.answeredFrom)) : null},
-            {"addresses", host.registered ? QJsonValue(addressesJson(*host.registered)) : null},
-            {"addresses_problem", host.registered ? textOrNull(host.registered->problem) : null}};
-}
-
 void writeHostJson(std::string& out, const HostResult& host, const OutputSettings& settings) {
-    const basNetBios::NodeStatusReply& reply = host.reply;
+    const nbns::NodeStatusReply& reply = host.reply;
     const bool replied = host.outcome == Outcome::Answered || host.outcome == Outcome::Malformed;
     JsonLine json(out);
     json.beginObject();
@@ -293,8 +176,8 @@ void writeHostJson(std::string& out, const HostResult& host, const OutputSetting
     }
     json.key("aliases");
     json.beginArray();
-    for (const QString& alias : reply.aliases) {
-        json.string(alias);
+    for (const std::size_t alias : reply.aliases) {
+        json.string(nameAt(reply, alias, settings));
     }
     json.endArray();
     json.key("answered_from");
@@ -304,11 +187,11 @@ void writeHostJson(std::string& out, const HostResult& host, const OutputSetting
         json.null();
     }
     json.key("computer_name");
-    json.stringOrNull(reply.computerName);
+    json.stringOrNull(nameAt(reply, reply.computerName, settings));
     json.key("detail");
     json.stringOrNull(host.detail);
     json.key("fault");
-    json.stringOrNull(basNetBios::DecodeFaultKey(reply.fault));
+    json.stringOrNull(nbns::FaultKey(reply.fault));
     json.key("header");
     if (replied && reply.header) {
         writeHeader(json, *reply.header);
@@ -318,11 +201,11 @@ void writeHostJson(std::string& out, const HostResult& host, const OutputSetting
     json.key("host");
     json.stringOrNull(settings.hostName(host.address));
     json.key("mac");
-    json.stringOrNull(macText(reply, MacFormat::Plain));
+    json.stringOrNull(macDigits(reply));
     json.key("names");
     json.beginArray();
-    for (const basNetBios::DecodedName& name : reply.names) {
-        writeName(json, name);
+    for (const nbns::NameEntry& name : reply.names) {
+        writeName(json, reply, name, settings);
     }
     json.endArray();
     json.key("note");
@@ -352,11 +235,11 @@ void writeHostJson(std::string& out, const HostResult& host, const OutputSetting
     json.key("transaction_id");
     json.integer(host.transactionId);
     json.key("user");
-    json.stringOrNull(reply.user);
+    json.stringOrNull(nameAt(reply, reply.user, settings));
     json.key("vendor");
-    json.stringOrNull(settings.vendor(reply.macAddress));
+    json.stringOrNull(settings.vendor(macDigits(reply)));
     json.key("workgroup");
-    json.stringOrNull(reply.workgroup);
+    json.stringOrNull(nameAt(reply, reply.workgroup, settings));
     json.endObject();
     json.lineEnd();
 }

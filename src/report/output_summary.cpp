@@ -18,9 +18,11 @@ public:
     bool write(const HostResult& host) override {
         QString line = padToWidth(addressText(host.address), 16);
         if (host.outcome == Outcome::Answered || host.outcome == Outcome::Malformed) {
-            const basNetBios::NodeStatusReply& r = host.reply;
-            line += field(r.computerName, 16) + field(r.workgroup, 16) + field(r.user, 16) +
-                    field(macText(r, settings_.mac), 18) + orDash(r.aliases.join(u','));
+            const nbns::NodeStatusReply& r = host.reply;
+            line += field(nameAt(r, r.computerName, settings_), 16) +
+                    field(nameAt(r, r.workgroup, settings_), 16) +
+                    field(nameAt(r, r.user, settings_), 16) + field(macText(r, settings_.mac), 18) +
+                    orDash(aliasNames(r, settings_).join(u','));
             if (const QString problem = replyProblem(host); !problem.isEmpty()) {
                 line += QStringLiteral("  (%1: %2)")
                             .arg(host.outcome == Outcome::Malformed ? QStringLiteral("malformed")

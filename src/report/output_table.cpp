@@ -52,20 +52,23 @@ public:
     }
 
 private:
-    QString replyText(const basNetBios::NodeStatusReply& reply) const {
+    QString replyText(const nbns::NodeStatusReply& reply) const {
         const QString mac = macText(reply, settings_.mac);
         QString text =
             QStringLiteral("  Computer name: %1   Workgroup: %2   User: %3   MAC: %4\n")
-                .arg(orDash(reply.computerName), orDash(reply.workgroup), orDash(reply.user),
+                .arg(orDash(nameAt(reply, reply.computerName, settings_)),
+                     orDash(nameAt(reply, reply.workgroup, settings_)),
+                     orDash(nameAt(reply, reply.user, settings_)),
                      mac.isEmpty() ? QStringLiteral("not reported") : macWithVendor(reply, mac));
-        if (!reply.aliases.isEmpty()) {
-            text += QStringLiteral("  Aliases: %1\n").arg(reply.aliases.join(QStringLiteral(", ")));
+        if (!reply.aliases.empty()) {
+            text += QStringLiteral("  Aliases: %1\n")
+                        .arg(aliasNames(reply, settings_).join(QStringLiteral(", ")));
         }
         if (!reply.note.isEmpty()) {
             text += QStringLiteral("  Note: %1\n").arg(reply.note);
         }
         if (reply.header) {
-            const basNetBios::NodeStatusHeader& h = *reply.header;
+            const nbns::Header& h = *reply.header;
             QStringList flags;
             for (const auto& [set, name] : {std::pair{h.authoritative, "AA"},
                                             {h.truncated, "TC"},
@@ -89,26 +92,27 @@ private:
             text += u'\n';
         }
         if (!reply.names.empty()) {
-            text += nameList(reply.names);
+            text += nameList(reply);
         }
         return text;
     }
 
-    QString macWithVendor(const basNetBios::NodeStatusReply& reply, const QString& mac) const {
-        const QString vendor = settings_.vendor(reply.macAddress);
+    QString macWithVendor(const nbns::NodeStatusReply& reply, const QString& mac) const {
+        const QString vendor = settings_.vendor(macDigits(reply));
         return vendor.isEmpty() ? mac : QStringLiteral("%1 (%2)").arg(mac, vendor);
     }
 
-    static QString nameList(const std::vector<basNetBios::DecodedName>& names) {
+    QString nameList(const nbns::NodeStatusReply& reply) const {
         struct Row {
             QString name, type, status, node, use;
         };
         std::vector<Row> rows{{QStringLiteral("Name"), QStringLiteral("Type"),
                                QStringLiteral("Status"), QStringLiteral("Node"),
                                QStringLiteral("Use")}};
-        for (const basNetBios::DecodedName& n : names) {
-            rows.push_back({n.row.name + u' ' + n.row.suffix, n.row.type, orDash(stateWords(n)),
-                            QString(QLatin1Char(n.ownerNodeType)), n.description});
+        for (const nbns::NameEntry& n : reply.names) {
+            NameTexts texts = nameTexts(reply, n, settings_);
+            rows.push_back({texts.text + u' ' + texts.suffix, texts.type, orDash(stateWords(n)),
+                            QString(QLatin1Char(n.ownerNodeType())), texts.use});
         }
         int nameWidth = 0;
         int typeWidth = 0;

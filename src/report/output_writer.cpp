@@ -1,25 +1,88 @@
+#include <QLocale>
+
+#include "inventory/code_page.h"
 #include "report/output.h"
 
 namespace cli {
 
-QString macText(const basNetBios::NodeStatusReply& reply, MacFormat format) {
-    const QString& digits = reply.macAddress;
-    if (digits.isEmpty() || format == MacFormat::Plain) {
-        return digits;
-    }
-    QStringList pairs;
-    for (qsizetype i = 0; i + 1 < digits.size(); i += 2) {
-        pairs << digits.mid(i, 2);
-    }
-    return format == MacFormat::Colon ? pairs.join(u':').toLower() : pairs.join(u'-');
+QString defaultNameText(std::span<const std::uint8_t, 15> nameBytes) {
+    thread_local const NameDecoder decoder =
+        *NameDecoder::forCodePage(QLatin1StringView(kDefaultCodePage), nullptr);
+    return decoder.decode(nameBytes);
 }
 
-QString stateWords(const basNetBios::DecodedName& name) {
+UseLanguage useLanguageOfLocale() {
+    // The languages of messages, from LANGUAGE, LC_ALL, LC_MESSAGES and LANG.
+    const QStringList languages = QLocale::system().uiLanguages();
+    return !languages.isEmpty() && QLocale(languages.front()).language() == QLocale::Japanese
+               ? UseLanguage::Japanese
+               : UseLanguage::English;
+}
+
+QString useText(const nbns::NameUse* use, UseLanguage language) {
+    if (use == nullptr) {
+        return QStringLiteral("unknown");
+    }
+    return language == UseLanguage::Japanese ? QString::fromUtf8(use->japanese)
+                                             : QString::fromLatin1(use->english);
+}
+
+NameTexts nameTexts(const nbns::NodeStatusReply& reply, const nbns::NameEntry& name,
+                    const OutputSettings& settings) {
+    NameTexts texts;
+    texts.text = settings.nameText(name.rawName);
+    texts.name = nbns::TrimSpaces(texts.text);
+    const std::uint8_t suffix = name.suffix;
+    texts.suffix = u'<' + nbns::BytesToHex(std::span(&suffix, 1)) + u'>';
+    texts.type = name.group() ? QStringLiteral("GROUP") : QStringLiteral("UNIQUE");
+    static const QString kStates[] = {{},
+                                      QStringLiteral("DeRegistering"),
+                                      QStringLiteral("Name Conflict"),
+                                      QStringLiteral("Registered"),
+                                      QStringLiteral("Permanent Name")};
+    texts.state = kStates[static_cast<std::size_t>(name.state())];
+    texts.use = useText(nbns::DescribeName(name, reply.isMachineName(name)), settings.uses);
+    return texts;
+}
+
+QString nameAt(const nbns::NodeStatusReply& reply, std::optional<std::size_t> index,
+               const OutputSettings& settings) {
+    return index ? nbns::TrimSpaces(settings.nameText(reply.names[*index].rawName)) : QString();
+}
+
+QStringList aliasNames(const nbns::NodeStatusReply& reply, const OutputSettings& settings) {
+    QStringList names;
+    for (const std::size_t index : reply.aliases) {
+        names << nameAt(reply, index, settings);
+    }
+    return names;
+}
+
+QString macDigits(const nbns::NodeStatusReply& reply) {
+    return reply.mac ? nbns::BytesToHex(*reply.mac, '\0') : QString();
+}
+
+QString macText(const nbns::NodeStatusReply& reply, MacFormat format) {
+    if (!reply.mac) {
+        return {};
+    }
+    switch (format) {
+        case MacFormat::Colon:
+            return nbns::BytesToHex(*reply.mac, ':').toLower();
+        case MacFormat::Dash:
+            return nbns::BytesToHex(*reply.mac, '-');
+        case MacFormat::Plain:
+            break;
+    }
+    return macDigits(reply);
+}
+
+QString stateWords(const nbns::NameEntry& name) {
     QStringList words;
-    for (const auto& [set, word] : {std::pair{name.active, "Active"},
-                                    {name.permanent, "Permanent"},
-                                    {name.conflict, "Conflict"},
-                                    {name.deregistering, "Deregistering"}}) {
+    for (const auto& [set, word] : {std::pair{name.active(), "Active"},
+                                    {name.permanent(), "Permanent"},
+                                    {name.conflict(), "Conflict"},
+                                    {name.deregistering(), "Deregistering"}}) {
         if (set) {
             words << QLatin1StringView(word);
         }

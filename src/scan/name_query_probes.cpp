@@ -5,13 +5,14 @@
 #include <set>
 
 #include "nbns/name_query.h"
+#include "nbns/requests.h"
 #include "scan/target_list.h"
 
 namespace cli {
 
 namespace {
 
-std::size_t put(const NameQueryBytes& request, std::span<std::uint8_t> out) {
+std::size_t put(const nbns::RequestBytes& request, std::span<std::uint8_t> out) {
     std::copy(request.begin(), request.end(), out.begin());
     return request.size();
 }
@@ -43,24 +44,24 @@ public:
 
     std::size_t request(std::size_t slot, std::uint16_t id, std::span<std::uint8_t> out) override {
         const NameQueryTarget& target = targets_[targetOf_[slot]];
-        return put(NameQueryRequest(id, target.nameBytes, target.suffix), out);
+        return put(nbns::NameQueryRequest(id, target.nameBytes, target.suffix), out);
     }
 
     // A reply for another name, or one that does not decode, is no answer: the host may
     // still send the right one.
     Taken take(std::size_t slot, const ProbeReply& datagram) override {
         const NameQueryTarget& target = targets_[targetOf_[slot]];
-        const NameQueryReply reply = DecodeNameQueryResponse(datagram.bytes);
+        const nbns::NameQueryReply reply = nbns::DecodeNameQueryResponse(datagram.bytes);
         if (!reply.ok() || !reply.nameBytes || *reply.nameBytes != target.nameBytes ||
             reply.suffix != target.suffix) {
             return {};
         }
         RegisteredAddresses& result = results_[targetOf_[slot]];
         if (reply.negative()) {
-            result = {{}, NameQueryRcodeText(reply.header->rcode)};
+            result = {{}, nbns::NameQueryRcodeText(reply.header->rcode)};
         } else {
             result.problem.clear();
-            for (const NameQueryAddress& entry : reply.addresses) {
+            for (const nbns::NameQueryAddress& entry : reply.addresses) {
                 result.addresses.push_back(entry.address);
             }
         }
@@ -91,13 +92,13 @@ public:
     }
 
     std::size_t request(std::size_t, std::uint16_t id, std::span<std::uint8_t> out) override {
-        return put(WildcardNameQueryRequest(id), out);
+        return put(nbns::WildcardNameQueryRequest(id), out);
     }
 
     // A node may answer more than once (nmbd does, from each socket that heard the
     // query): each sender counts once.
     Taken take(std::size_t, const ProbeReply& datagram) override {
-        if (!DecodeNameQueryResponse(datagram.bytes).positive()) {
+        if (!nbns::DecodeNameQueryResponse(datagram.bytes).positive()) {
             return {};
         }
         nodes_.insert(datagram.from);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "nbns/node_status_request.h"
+#include "nbns/requests.h"
 #include "scan/posix_datagram_socket.h"
 
 namespace cli {
@@ -18,7 +18,6 @@ public:
         : ProbeModule({.answersFromElsewhere = options.acceptOtherAddress}),
           ranges_(targets.ranges()),
           total_(targets.size()),
-          nameText_(options.nameText),
           onResult_(onResult) {
         // One reply per slot, the slots taken one by one: grown in place, never moved.
         replies_.reserve(static_cast<std::size_t>(
@@ -43,14 +42,13 @@ public:
     }
 
     std::size_t request(std::size_t, std::uint16_t id, std::span<std::uint8_t> out) override {
-        std::copy(request_.begin(), request_.end(), out.begin());
-        out[0] = static_cast<std::uint8_t>(id >> 8);
-        out[1] = static_cast<std::uint8_t>(id & 0xFF);
-        return request_.size();
+        const nbns::RequestBytes request = nbns::NodeStatusRequest(id);
+        std::copy(request.begin(), request.end(), out.begin());
+        return request.size();
     }
 
     Taken take(std::size_t slot, const ProbeReply& datagram) override {
-        basNetBios::NodeStatusReply reply = basNetBios::DecodeNodeStatus(datagram.bytes, nameText_);
+        nbns::NodeStatusReply reply = nbns::DecodeNodeStatus(datagram.bytes);
         // From elsewhere only a well-formed answer is taken: anything else there is no
         // sign that this host sent it.
         if (!reply.ok() && !datagram.fromAsked) {
@@ -58,7 +56,7 @@ public:
         }
         Taken taken{Taken::Answered, {}};
         if (!reply.ok()) {
-            taken = {Taken::Malformed, basNetBios::DecodeFaultText(reply.fault)};
+            taken = {Taken::Malformed, nbns::FaultText(reply.fault)};
         }
         replies_[slot] = std::move(reply);
         return taken;
@@ -84,10 +82,8 @@ private:
     std::uint64_t total_;
     std::size_t rangeIndex_ = 0;
     std::uint64_t rangeOffset_ = 0;
-    const basNetBios::NodeStatusRequestBytes request_ = basNetBios::NodeStatusRequest();
-    basNetBios::NameTextDecoder nameText_;
     const ScanEngine::ResultSink& onResult_;
-    std::vector<basNetBios::NodeStatusReply> replies_;  // by slot
+    std::vector<nbns::NodeStatusReply> replies_;  // by slot
 };
 
 }  // namespace

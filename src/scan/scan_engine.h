@@ -24,8 +24,7 @@ struct ScanOptions {
     int retries = 5;                   // requests after the first, spread inside the deadline
     double rate = 0;                   // requests per second; 0 for no limit
     std::optional<std::uint16_t> sourcePort{};
-    std::size_t window = 4096;               // hosts under way at once
-    basNetBios::NameTextDecoder nameText{};  // empty: code page 932, as the window reads
+    std::size_t window = 4096;  // hosts under way at once
     // Take a well-formed answer from an address not asked as the answer of the one host
     // under way with its transaction id (a multihomed host answering from the address its
     // routing prefers). Off by default: a host answering with a wrong id would otherwise,
@@ -49,7 +48,7 @@ struct HostResult {
     int requests = 0;
     std::uint16_t transactionId = 0;
     double replyMs = 0;  // from the latest request before it to the reply or ICMP error
-    basNetBios::NodeStatusReply reply;  // answered and malformed
+    nbns::NodeStatusReply reply;  // answered and malformed
     // The reply's source when it is not `address`: another address of the same host, which
     // answered the request sent to this one.
     std::uint32_t answeredFrom = 0;

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "nbns/name_entry.h"
+#include "query/name_texts.h"
 
 class QObject;
 

@@ -2,13 +2,14 @@
 
 #include <QCoreApplication>
 
+#include "nbns/name_entry.h"
 #include "platform/message_boxes.h"
 #include "platform/pointer.h"
 #include "platform/program_end.h"
-#include "nbns/node_status_request.h"
+#include "product/application.h"
+#include "query/node_status_request.h"
 #include "shell/query_texts.h"
 #include "sockets/app_error.h"
-#include "product/application.h"
 #include "sockets/host_addresses.h"
 #include "sockets/socket_calls.h"
 
@@ -16,23 +17,6 @@ namespace basNetBios {
 
 using platform::PointerShape;
 using platform::setPointer;
-
-namespace {
-
-// Leading and trailing U+0020 only; other blanks are the address parser's to judge.
-QString trimSpaces(const QString& text) {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first) == QLatin1Char(' ')) {
-        ++first;
-    }
-    while (last > first && text.at(last - 1) == QLatin1Char(' ')) {
-        --last;
-    }
-    return text.mid(first, last - first);
-}
-
-}  // namespace
 
 QueryController::QueryController(MainWindowView& view, QuerySettings settings)
     : view_(view), settings_(settings) {}
@@ -108,7 +92,7 @@ void QueryController::SendSequence() {
 
 void QueryController::RunNodeStatusQuery() {
     gTargetAddress =
-        basWSock::NumberToDotted(basWSock::DottedToNumber(trimSpaces(view_.targetText())));
+        basWSock::NumberToDotted(basWSock::DottedToNumber(nbns::TrimSpaces(view_.targetText())));
     gTargetPort = QString::number(settings_.port);
 
     if (gTargetAddress == QLatin1String("0.0.0.0")) {

@@ -11,8 +11,9 @@
 #include <QProcess>
 #include <algorithm>
 
-#include "scan/scan_engine.h"
 #include "peer/lab.h"
+#include "scan/scan_engine.h"
+#include "support/reply_names.h"
 
 namespace {
 
@@ -62,21 +63,21 @@ TEST_F(CliPeerTest, ScanOfTheLabMatchesNmblookup) {
         }
         ASSERT_EQ(cli::outcomeKey(got.outcome), QStringLiteral("answered"))
             << got.detail.toStdString();
-        EXPECT_EQ(got.reply.computerName, host.name);
-        EXPECT_EQ(got.reply.workgroup, host.workgroup);
+        EXPECT_EQ(nbns_test::computerNameOf(got.reply), host.name);
+        EXPECT_EQ(nbns_test::nameOf(got.reply, got.reply.workgroup), host.workgroup);
         const peer::NmbLookupResult reference = lab_.nmblookup(host.address);
         ASSERT_TRUE(reference.answered);
         ASSERT_EQ(got.reply.names.size(), reference.rows.size());
         for (std::size_t r = 0; r < reference.rows.size(); ++r) {
-            const basNetBios::DecodedName& name = got.reply.names[r];
+            const nbns::NameEntry& name = got.reply.names[r];
             SCOPED_TRACE("name " + std::to_string(r));
-            EXPECT_EQ(name.row.name, reference.rows[r].name);
+            EXPECT_EQ(nbns_test::rawOf(name), reference.rows[r].name);
             EXPECT_EQ(name.suffix, reference.rows[r].suffix);
             EXPECT_EQ(name.flags >> 8, reference.rows[r].flags);
         }
         // nmbd reports no adapter address: nmblookup prints zeros, we print none.
         EXPECT_EQ(QString(reference.macAddress).remove(u'-'), QStringLiteral("000000000000"));
-        EXPECT_TRUE(got.reply.macAddress.isEmpty());
+        EXPECT_FALSE(got.reply.mac);
     }
 }
 

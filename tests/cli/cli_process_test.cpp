@@ -25,8 +25,19 @@ struct CliRun {
     QString err;
 };
 
-CliRun runCli(const QStringList& arguments, const QByteArray& input = {}) {
+// lang: the locale of the run (LANG, with LC_ALL, LC_MESSAGES and LANGUAGE unset); ""
+// leaves the test's own environment.
+CliRun runCli(const QStringList& arguments, const QByteArray& input = {},
+              const QString& lang = {}) {
     QProcess process;
+    if (!lang.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"}) {
+            environment.remove(QLatin1StringView(name));
+        }
+        environment.insert(QStringLiteral("LANG"), lang);
+        process.setProcessEnvironment(environment);
+    }
     process.start(QStringLiteral(NORVEX_CLI_PATH), arguments);
     EXPECT_TRUE(process.waitForStarted(5000));
     process.write(input);
@@ -150,7 +161,9 @@ TEST(CliProcess, AllAnsweredExitsZeroInEveryFormat) {
                        "127.0.0.82      H82              LAB              -                -      "
                        "            -\n"));
 
-    const CliRun csv = runCli(common + QStringList{"--csv"}, list);
+    // A name's use in the language of a Japanese user's locale.
+    const QString japanese = QStringLiteral("ja_JP.UTF-8");
+    const CliRun csv = runCli(common + QStringList{"--csv"}, list, japanese);
     EXPECT_EQ(csv.exitCode, 0);
     const QStringList rows = csv.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(rows.size(), 5);
@@ -161,13 +174,42 @@ TEST(CliProcess, AllAnsweredExitsZeroInEveryFormat) {
         QStringLiteral(
             "127.0.0.81,,answered,,,H81,,LAB,,,LAB,<00>,GROUP,Active,B,0x8400,ドメイン名,,,"));
 
-    const CliRun table = runCli(common, list);
+    const CliRun table = runCli(common, list, japanese);
     EXPECT_EQ(table.exitCode, 0);
     EXPECT_TRUE(table.out.contains(QStringLiteral("127.0.0.82  answered\n")));
     EXPECT_TRUE(table.out.contains(QStringLiteral(
         "  Name                  Type    Status  Node  Use\n"
         "  H82             <00>  UNIQUE  Active  B     ワークステーション・サービス\n")))
         << table.out.toStdString();
+}
+
+// Under a locale that is not Japanese the uses are English, in the table, CSV and JSON.
+TEST(CliProcess, UsesInEnglishUnderTheCLocale) {
+    const std::map<std::uint32_t, Script> scripts = {{loopback(83), Script::Answer}};
+    const test_support::LoopbackPeer peers(cli_test::hostBehaviours(scripts));
+    const QStringList common{"--port", QString::number(peers.port()), "127.0.0.83"};
+    const QString locale = QStringLiteral("C.UTF-8");
+
+    const CliRun table = runCli(common, {}, locale);
+    EXPECT_EQ(table.exitCode, 0);
+    EXPECT_TRUE(table.out.contains(
+        QStringLiteral("  H83             <00>  UNIQUE  Active  B     Workstation Service\n"
+                       "  LAB             <00>  GROUP   Active  B     Domain Name\n")))
+        << table.out.toStdString();
+
+    const CliRun csv = runCli(common + QStringList{"--csv"}, {}, locale);
+    EXPECT_TRUE(csv.out.contains(
+        QStringLiteral("127.0.0.83,,answered,,,H83,,LAB,,,LAB,<00>,GROUP,Active,B,0x8400,Domain "
+                       "Name,,,\r\n")))
+        << csv.out.toStdString();
+
+    const CliRun json = runCli(common + QStringList{"--json"}, {}, locale);
+    const QJsonArray names =
+        QJsonDocument::fromJson(json.out.toUtf8()).object().value(u"names").toArray();
+    ASSERT_EQ(names.size(), 2);
+    EXPECT_EQ(names[0].toObject().value(u"description").toString(),
+              QStringLiteral("Workstation Service"));
+    EXPECT_EQ(names[1].toObject().value(u"description").toString(), QStringLiteral("Domain Name"));
 }
 
 // Standard output on a full disk: every form, the help and the version end with a message

@@ -11,7 +11,7 @@
 #include <QTest>
 
 #include "info/description_window_slot.h"
-#include "nbns/name_reference.h"
+#include "info/name_reference.h"
 #include "shell/bas_norvex.h"
 #include "support/recording_message_boxes.h"
 #include "support/recording_pointer.h"

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <vector>
 
-#include "nbns/name_entry.h"
+#include "query/name_texts.h"
 #include "support/qstring_printer.h"
 
 namespace {
@@ -141,7 +141,7 @@ TEST(CodePage, DefaultAgreesWithTheWindow) {
     }
     for (const NameBytes& name : names) {
         EXPECT_EQ(decoder.decode(name), basNetBios::NameText(name))
-            << "bytes " << basNetBios::BytesToHex(name).toStdString();
+            << "bytes " << nbns::BytesToHex(name).toStdString();
     }
 }
 

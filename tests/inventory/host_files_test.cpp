@@ -22,8 +22,24 @@ void PrintTo(const LinesCase& c, std::ostream* out) {
     *out << c.label;
 }
 
-HostEntry entry(const QString& name, QStringList aliases = {}, const QString& domain = {}) {
-    return {kAddress, name, std::move(aliases), domain};
+// A name whose text is its bytes, as an ASCII name's is; other characters as UTF-8 bytes.
+cli::HostName name(const QString& text) {
+    return {text.toUtf8(), text};
+}
+
+HostEntry entry(const QString& computer, const QStringList& aliases = {},
+                const QString& domain = {}) {
+    HostEntry host{kAddress, name(computer), {}, name(domain)};
+    for (const QString& alias : aliases) {
+        host.aliases.push_back(name(alias));
+    }
+    return host;
+}
+
+// A name as the wire gave it: bytes that the other outputs show as `text`.
+HostEntry withBytes(const QByteArray& computer, const QString& text,
+                    std::vector<cli::HostName> aliases = {}) {
+    return {kAddress, {computer, text}, std::move(aliases), {}};
 }
 
 class HostFileLines : public testing::TestWithParam<LinesCase> {};
@@ -128,14 +144,41 @@ INSTANTIATE_TEST_SUITE_P(
                   {QStringLiteral("192.0.2.10\tDC1")},
                   {QStringLiteral("# 192.0.2.10 domain \"MY CORP\" left out: holds a space"),
                    QStringLiteral("192.0.2.10\tDC1\t#PRE")}},
+        // Judged by their bytes: a control byte, which the other outputs show as ".",
+        // makes no valid name of either file, and is no dot between labels.
+        LinesCase{"control_byte_is_no_dot",
+                  withBytes("EVIL\nHOST", QStringLiteral("EVIL.HOST")),
+                  {QStringLiteral("# 192.0.2.10 \"EVIL.HOST\" left out: holds a control byte")},
+                  {QStringLiteral("# 192.0.2.10 \"EVIL.HOST\" left out: holds a control byte")}},
+        LinesCase{"control_byte_alias",
+                  withBytes("PC1", QStringLiteral("PC1"),
+                            {{QByteArray("AL\rIAS"), QStringLiteral("AL.IAS")},
+                             {QByteArray("\x1b[31m"), QStringLiteral(".[31m")},
+                             {QByteArray("AL.IAS"), QStringLiteral("AL.IAS")}}),
+                  {QStringLiteral("# 192.0.2.10 \"AL.IAS\" left out: holds a control byte"),
+                   QStringLiteral("# 192.0.2.10 \".[31m\" left out: holds a control byte"),
+                   QStringLiteral("192.0.2.10\tPC1\tAL.IAS")},
+                  {QStringLiteral("192.0.2.10\tPC1\t#PRE"),
+                   QStringLiteral("# 192.0.2.10 \"AL.IAS\" left out: holds a control byte"),
+                   QStringLiteral("# 192.0.2.10 \".[31m\" left out: holds a control byte"),
+                   QStringLiteral("192.0.2.10\tAL.IAS\t#PRE")}},
         LinesCase{"no_computer_name",
                   entry(QString(), {QStringLiteral("ALIAS")}),
                   {QStringLiteral("# 192.0.2.10 left out: no computer name in the answer")},
                   {QStringLiteral("# 192.0.2.10 left out: no computer name in the answer")}}),
     [](const auto& row) { return std::string(row.param.label); });
 
-basNetBios::NodeStatusReply decoded(const std::vector<nbns_test::Bytes>& entries) {
-    return basNetBios::DecodeNodeStatus(nbns_test::answer({}, entries, nbns_test::statistics()));
+nbns::NodeStatusReply decoded(const std::vector<nbns_test::Bytes>& entries) {
+    return nbns::DecodeNodeStatus(nbns_test::answer({}, entries, nbns_test::statistics()));
+}
+
+// The names' texts as the window shows them: every byte below 0x20 as ".".
+QString dotted(std::span<const std::uint8_t, 15> bytes) {
+    QString text;
+    for (const std::uint8_t byte : bytes) {
+        text += byte < 0x20 ? QLatin1Char('.') : QLatin1Char(static_cast<char>(byte));
+    }
+    return text;
 }
 
 // A domain controller's answer as Windows gives it: the domain's <1C> group beside its
@@ -145,11 +188,11 @@ TEST(HostEntry, DomainFromDomainControllersGroup) {
         decoded({nbns_test::entry("CORPDC", 0x00, 0x6400), nbns_test::entry("CORP", 0x00, 0xE400),
                  nbns_test::entry("CORP", 0x1C, 0xE400), nbns_test::entry("CORP", 0x1B, 0x6400),
                  nbns_test::entry("CORPDC", 0x20, 0x6400)});
-    const HostEntry host = cli::HostEntryOf(kAddress, reply);
+    const HostEntry host = cli::HostEntryOf(kAddress, reply, dotted);
     EXPECT_EQ(host.address, kAddress);
-    EXPECT_EQ(host.computerName, QStringLiteral("CORPDC"));
-    EXPECT_EQ(host.domain, QStringLiteral("CORP"));
-    EXPECT_TRUE(host.aliases.isEmpty());
+    EXPECT_EQ(host.computerName.bytes, QByteArray("CORPDC"));
+    EXPECT_EQ(host.domain.bytes, QByteArray("CORP"));
+    EXPECT_TRUE(host.aliases.empty());
     EXPECT_EQ(cli::LmhostsLines(host),
               QStringList{QStringLiteral("192.0.2.10\tCORPDC\t#PRE\t#DOM:CORP")});
 }
@@ -167,10 +210,27 @@ TEST(HostEntry, NoDomainWithoutGroupOfSuffix1C) {
          {nbns_test::entry("HOST01", 0x00, 0x0400), nbns_test::entry("CORP", 0x1E, 0x8400)}},
     };
     for (const auto& row : table) {
-        const HostEntry host = cli::HostEntryOf(kAddress, decoded(row.entries));
-        EXPECT_EQ(host.computerName, QStringLiteral("HOST01")) << row.label;
-        EXPECT_EQ(host.domain, QString()) << row.label;
+        const HostEntry host = cli::HostEntryOf(kAddress, decoded(row.entries), dotted);
+        EXPECT_EQ(host.computerName.bytes, QByteArray("HOST01")) << row.label;
+        EXPECT_EQ(host.domain.bytes, QByteArray()) << row.label;
     }
+}
+
+// From the answer's bytes to the lines: the name bytes EVIL\nHOST are no host name, though
+// every other output shows them as EVIL.HOST; the aliases keep their own bytes.
+TEST(HostEntry, NamesKeepTheirBytesFromTheAnswer) {
+    const auto reply = decoded({nbns_test::entry("EVIL\nHOST", 0x00, 0x0400),
+                                nbns_test::entry("EVIL.HOST", 0x00, 0x0400),
+                                nbns_test::entry("WEB\x01", 0x00, 0x0400)});
+    const HostEntry host = cli::HostEntryOf(kAddress, reply, dotted);
+    EXPECT_EQ(host.computerName.bytes, QByteArray("EVIL\nHOST"));
+    EXPECT_EQ(host.computerName.text, QStringLiteral("EVIL.HOST"));
+    ASSERT_EQ(host.aliases.size(), 2u);
+    EXPECT_EQ(
+        cli::HostsLines(host),
+        (QStringList{QStringLiteral("# 192.0.2.10 \"EVIL.HOST\" left out: holds a control byte"),
+                     QStringLiteral("# 192.0.2.10 \"WEB.\" left out: holds a control byte"),
+                     QStringLiteral("192.0.2.10\tEVIL.HOST")}));
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST(ScanRecord, ReadsWhatTheJsonWriterWrites) {
     Bytes statistics = nbns_test::statistics();
     const Bytes mac = {0x00, 0x15, 0x5D, 0x01, 0x02, 0x03};
     std::copy(mac.begin(), mac.end(), statistics.begin());
-    answered.reply = basNetBios::DecodeNodeStatus(nbns_test::answer(
+    answered.reply = nbns::DecodeNodeStatus(nbns_test::answer(
         {},
         {nbns_test::entry("WINPC", 0x00, 0x6400), nbns_test::entry("CORP", 0x1C, 0xE400),
          nbns_test::entry("CORP", 0x00, 0xE400)},

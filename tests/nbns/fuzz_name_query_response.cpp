@@ -8,13 +8,14 @@
 #include "nbns/name_query.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const cli::NameQueryReply reply =
-        cli::DecodeNameQueryResponse(std::span<const std::uint8_t>(data, size));
-    const bool consistent = !(reply.positive() && reply.negative()) &&
-                            (!reply.positive() || (!reply.addresses.empty() &&
-                                                   reply.addresses.size() * 6 == reply.rdLength)) &&
-                            (reply.positive() || reply.addresses.empty()) &&
-                            (reply.ok() || !cli::NameQueryFaultText(reply.fault).isEmpty());
+    const nbns::NameQueryReply reply =
+        nbns::DecodeNameQueryResponse(std::span<const std::uint8_t>(data, size));
+    const bool consistent =
+        !(reply.positive() && reply.negative()) &&
+        (!reply.positive() ||
+         (!reply.addresses.empty() && reply.addresses.size() * 6 == reply.record.rdLength)) &&
+        (reply.positive() || reply.addresses.empty()) &&
+        (reply.ok() || !nbns::FaultText(reply.fault).isEmpty());
     if (!consistent) {
         __builtin_trap();
     }

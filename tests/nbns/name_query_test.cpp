@@ -8,69 +8,26 @@
 #include "support/nbns_datagram.h"
 #include "support/qstring_printer.h"
 
-namespace cli {
+namespace nbns {
 
-inline void PrintTo(NameQueryFault fault, std::ostream* out) {
-    *out << NameQueryFaultKey(fault).toStdString();
+inline void PrintTo(Fault fault, std::ostream* out) {
+    *out << FaultText(fault).toStdString();
 }
 
-}  // namespace cli
+}  // namespace nbns
 
 namespace {
 
-using cli::DecodeNameQueryResponse;
-using cli::NameQueryAddress;
-using cli::NameQueryFault;
-using cli::NameQueryReply;
+using nbns::DecodeNameQueryResponse;
+using nbns::NameQueryAddress;
+using nbns::NameQueryReply;
+using NameQueryFault = nbns::Fault;
 using nbns_test::ascii;
 using nbns_test::Bytes;
 using nbns_test::concat;
 using nbns_test::cut;
 using nbns_test::padded;
 using nbns_test::patched;
-
-// What nmblookup (Samba 4.17) sends, read on a loopback listener.
-// nmblookup -U 127.0.0.1 HOST01
-const Bytes kNmblookupUnicast = concat({
-    {0x3C, 0xCB, 0x00, 0x00},                          // NAME_TRN_ID; no flags
-    {0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // QDCOUNT 1
-    {0x20},
-    ascii("EIEPFDFEDADBCACACACACACACACACAAA"),
-    {0x00},                    // HOST01<00>
-    {0x00, 0x20, 0x00, 0x01},  // NB, IN
-});
-// nmblookup -B 127.0.0.1 '*'
-const Bytes kNmblookupWildcard = concat({
-    {0x73, 0x8D, 0x01, 0x10},                          // NAME_TRN_ID; RD, B
-    {0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // QDCOUNT 1
-    {0x20},
-    ascii("CKAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"),
-    {0x00},                    // "*" and 15 zeros
-    {0x00, 0x20, 0x00, 0x01},  // NB, IN
-});
-
-TEST(NameQueryRequest, UnicastIsWhatNmblookupSends) {
-    const auto request = cli::NameQueryRequest(0x3CCB, padded(ascii("HOST01")), 0x00);
-    EXPECT_EQ(Bytes(request.begin(), request.end()), kNmblookupUnicast);
-}
-
-TEST(NameQueryRequest, WildcardIsWhatNmblookupBroadcasts) {
-    const auto request = cli::WildcardNameQueryRequest(0x738D);
-    EXPECT_EQ(Bytes(request.begin(), request.end()), kNmblookupWildcard);
-}
-
-// Bytes at and above 0x80 and the suffix land in the right halves of the letters.
-TEST(NameQueryRequest, EncodesEveryByteOfNameAndSuffix) {
-    const auto request = cli::NameQueryRequest(0xFFFF, padded({0x8E, 0x99, 'P', 'C'}), 0x20);
-    const Bytes expected = concat({
-        {0xFF, 0xFF, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
-        {0x20},
-        ascii("IOJJFAEDCACACACACACACACACACACACA"),
-        {0x00},  // 8E 99 P C ... <20>
-        {0x00, 0x20, 0x00, 0x01},
-    });
-    EXPECT_EQ(Bytes(request.begin(), request.end()), expected);
-}
 
 // nmbd (Samba 4.17) on a lab host answering "HOST01<00>" asked without RD: R, AA, RD, RA;
 // one record, TTL 259200, one entry: B-node unique at 198.18.100.11.
@@ -126,17 +83,16 @@ constexpr std::uint32_t ip(int a, int b, int c, int d) {
 
 TEST(NameQueryResponse, ReadsNmbdPositiveAnswer) {
     const NameQueryReply r = DecodeNameQueryResponse(kNmbdPositive);
-    ASSERT_TRUE(r.positive()) << cli::NameQueryFaultKey(r.fault).toStdString();
+    ASSERT_TRUE(r.positive()) << nbns::FaultKey(r.fault).toStdString();
     EXPECT_FALSE(r.negative());
     EXPECT_EQ(r.header->transactionId, 1);
     EXPECT_TRUE(r.header->authoritative && r.header->recursionDesired &&
                 r.header->recursionAvailable);
     EXPECT_EQ(r.nameBytes, padded(ascii("HOST01")));
     EXPECT_EQ(r.suffix, 0x00);
-    EXPECT_EQ(r.ttl, 259200u);
-    EXPECT_EQ(r.rdLength, 6);
-    EXPECT_EQ(r.addresses,
-              (std::vector<NameQueryAddress>{{0x0000, false, 'B', ip(198, 18, 100, 11)}}));
+    EXPECT_EQ(r.record.ttl, 259200u);
+    EXPECT_EQ(r.record.rdLength, 6);
+    EXPECT_EQ(r.addresses, (std::vector<NameQueryAddress>{{0x0000, ip(198, 18, 100, 11)}}));
 }
 
 // A lab nmbd answering the wildcard broadcast (sent from inside the lab): the wildcard
@@ -158,36 +114,33 @@ TEST(NameQueryResponse, ReadsNmbdAnswerToWildcard) {
     wildcard[0] = '*';
     EXPECT_EQ(r.nameBytes, wildcard);
     EXPECT_EQ(r.suffix, 0x00);
-    EXPECT_EQ(r.addresses,
-              (std::vector<NameQueryAddress>{{0x0000, false, 'B', ip(198, 18, 100, 12)}}));
+    EXPECT_EQ(r.addresses, (std::vector<NameQueryAddress>{{0x0000, ip(198, 18, 100, 12)}}));
 }
 
 TEST(NameQueryResponse, ReadsGroupEntry) {
     const NameQueryReply r = DecodeNameQueryResponse(kNmbdGroup);
     ASSERT_TRUE(r.positive());
     EXPECT_EQ(r.nameBytes, padded(ascii("LABGROUP")));
-    EXPECT_EQ(r.addresses,
-              (std::vector<NameQueryAddress>{{0x8000, true, 'B', ip(198, 18, 100, 11)}}));
+    EXPECT_EQ(r.addresses, (std::vector<NameQueryAddress>{{0x8000, ip(198, 18, 100, 11)}}));
 }
 
 TEST(NameQueryResponse, ReadsEveryAddressOfMultihomedHost) {
     const NameQueryReply r = DecodeNameQueryResponse(kMultihomed);
-    ASSERT_TRUE(r.positive()) << cli::NameQueryFaultKey(r.fault).toStdString();
+    ASSERT_TRUE(r.positive()) << nbns::FaultKey(r.fault).toStdString();
     EXPECT_EQ(r.nameBytes, padded(ascii("WINPC")));
-    EXPECT_EQ(r.ttl, 60u);
-    EXPECT_EQ(r.addresses,
-              (std::vector<NameQueryAddress>{{0x6000, false, 'H', ip(192, 0, 2, 10)},
-                                             {0x6000, false, 'H', ip(198, 51, 100, 10)},
-                                             {0x6000, false, 'H', ip(203, 0, 113, 10)}}));
+    EXPECT_EQ(r.record.ttl, 60u);
+    EXPECT_EQ(r.addresses, (std::vector<NameQueryAddress>{{0x6000, ip(192, 0, 2, 10)},
+                                                          {0x6000, ip(198, 51, 100, 10)},
+                                                          {0x6000, ip(203, 0, 113, 10)}}));
 }
 
 TEST(NameQueryResponse, ReadsNmbdNegativeAnswer) {
     const NameQueryReply r = DecodeNameQueryResponse(kNmbdNegative);
-    ASSERT_TRUE(r.negative()) << cli::NameQueryFaultKey(r.fault).toStdString();
+    ASSERT_TRUE(r.negative()) << nbns::FaultKey(r.fault).toStdString();
     EXPECT_FALSE(r.positive());
     EXPECT_EQ(r.header->rcode, 3);
-    EXPECT_EQ(cli::NameQueryRcodeText(r.header->rcode), QStringLiteral("name not found"));
-    EXPECT_EQ(r.type, cli::kTypeNull);
+    EXPECT_EQ(nbns::NameQueryRcodeText(r.header->rcode), QStringLiteral("name not found"));
+    EXPECT_EQ(r.record.type, nbns::kTypeNull);
     EXPECT_EQ(r.nameBytes, padded(ascii("NOSUCH")));
     EXPECT_TRUE(r.addresses.empty());
 }
@@ -196,7 +149,7 @@ TEST(NameQueryResponse, NegativeAnswerWithoutRecord) {
     const Bytes headerOnly = {0x00, 0x09, 0x85, 0x85, 0, 0, 0, 0, 0, 0, 0, 0};  // RFS_ERR
     const NameQueryReply r = DecodeNameQueryResponse(headerOnly);
     ASSERT_TRUE(r.negative());
-    EXPECT_EQ(cli::NameQueryRcodeText(r.header->rcode), QStringLiteral("refused"));
+    EXPECT_EQ(nbns::NameQueryRcodeText(r.header->rcode), QStringLiteral("refused"));
     EXPECT_FALSE(r.nameBytes);
 }
 
@@ -207,7 +160,7 @@ TEST(NameQueryResponse, RcodeTexts) {
         {5, "refused"},        {6, "rcode 6"},
         {15, "rcode 15"}};
     for (const auto& [rcode, text] : table) {
-        EXPECT_EQ(cli::NameQueryRcodeText(rcode), QString::fromLatin1(text)) << int(rcode);
+        EXPECT_EQ(nbns::NameQueryRcodeText(rcode), QString::fromLatin1(text)) << int(rcode);
     }
 }
 
@@ -277,9 +230,9 @@ INSTANTIATE_TEST_SUITE_P(
                       NameQueryFault::ShortRecord},
         MalformedCase{"rdlength_missing", cut(kNmbdPositive, 55), NameQueryFault::ShortRecord},
         MalformedCase{"node_status_type", patched(kNmbdPositive, 46, {0x00, 0x21}),
-                      NameQueryFault::WrongType},
+                      NameQueryFault::NotNb},
         MalformedCase{"null_type_in_positive", patched(kNmbdPositive, 46, {0x00, 0x0A}),
-                      NameQueryFault::WrongType},
+                      NameQueryFault::NotNb},
         MalformedCase{"chaos_class", patched(kNmbdPositive, 48, {0x00, 0x03}),
                       NameQueryFault::WrongClass},
         MalformedCase{"entry_cut_short", cut(kNmbdPositive, 61), NameQueryFault::RdataBeyondData},
@@ -288,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"negative_rdata_past_end", patched(kNmbdNegative, 54, {0x00, 0x01}),
                       NameQueryFault::RdataBeyondData},
         MalformedCase{"negative_wrong_type", patched(kNmbdNegative, 46, {0x00, 0x21}),
-                      NameQueryFault::WrongType},
+                      NameQueryFault::NotNb},
         MalformedCase{"rdlength_zero", patched(kNmbdPositive, 54, {0x00, 0x00}),
                       NameQueryFault::BadRdLength},
         MalformedCase{"rdlength_not_whole_entries", patched(kNmbdPositive, 54, {0x00, 0x05}),
@@ -302,17 +255,36 @@ TEST(NameQueryResponse, TrailingBytesAfterRecord) {
     EXPECT_EQ(r.addresses.size(), 1u);
 }
 
-TEST(NameQueryResponse, FaultKeysAreDistinct) {
+TEST(NameQueryResponse, AddressFlagsAsNamedBits) {
+    const NameQueryReply r = DecodeNameQueryResponse(kNmbdGroup);
+    ASSERT_TRUE(r.positive());
+    EXPECT_TRUE(r.addresses.at(0).group());
+    EXPECT_EQ(r.addresses.at(0).ownerNodeType(), 'B');
+    const NameQueryReply h = DecodeNameQueryResponse(kMultihomed);
+    ASSERT_TRUE(h.positive());
+    EXPECT_FALSE(h.addresses.at(0).group());
+    EXPECT_EQ(h.addresses.at(0).ownerNodeType(), 'H');
+}
+
+// One table for both decoders: every fault has a text of its own, and only a record of
+// the wrong type shares its key, whichever type it should have had.
+TEST(Fault, OneTableWithDistinctTexts) {
     QStringList keys;
+    QStringList texts;
     for (int f = 0; f <= static_cast<int>(NameQueryFault::BadRdLength); ++f) {
         const auto fault = static_cast<NameQueryFault>(f);
-        keys.append(cli::NameQueryFaultKey(fault));
-        EXPECT_EQ(cli::NameQueryFaultText(fault).isEmpty(), fault == NameQueryFault::None);
+        keys.append(nbns::FaultKey(fault));
+        texts.append(nbns::FaultText(fault));
+        EXPECT_EQ(texts.last().isEmpty(), fault == NameQueryFault::None);
     }
     EXPECT_EQ(keys.front(), QString());
     EXPECT_EQ(keys.last(), QStringLiteral("bad_rdlength"));
+    EXPECT_EQ(nbns::FaultKey(NameQueryFault::NotNb), QStringLiteral("wrong_type"));
+    EXPECT_EQ(nbns::FaultKey(NameQueryFault::NotNbstat), QStringLiteral("wrong_type"));
     keys.removeDuplicates();
-    EXPECT_EQ(keys.size(), static_cast<int>(NameQueryFault::BadRdLength) + 1);
+    texts.removeDuplicates();
+    EXPECT_EQ(keys.size(), static_cast<int>(NameQueryFault::BadRdLength));
+    EXPECT_EQ(texts.size(), static_cast<int>(NameQueryFault::BadRdLength) + 1);
 }
 
 }  // namespace

@@ -4,25 +4,38 @@
 
 #include <algorithm>
 
-#include "nbns/node_status_request.h"
+#include "nbns/name_uses.h"
+#include "nbns/requests.h"
 #include "support/captures/captures.h"
 #include "support/nbns_datagram.h"
 #include "support/qstring_printer.h"
+#include "support/reply_names.h"
 
-namespace basNetBios {
+namespace nbns {
 
-inline void PrintTo(DecodeFault fault, std::ostream* out) {
-    *out << DecodeFaultKey(fault).toStdString();
+inline void PrintTo(Fault fault, std::ostream* out) {
+    *out << FaultText(fault).toStdString();
 }
 
-}  // namespace basNetBios
+}  // namespace nbns
 
 namespace {
 
-using basNetBios::DecodeFault;
-using basNetBios::DecodeNodeStatus;
-using basNetBios::NodeStatusReply;
+using nbns::DecodeNodeStatus;
+using nbns::NodeStatusReply;
 using nbns_test::Bytes;
+using DecodeFault = nbns::Fault;
+
+using nbns_test::aliasesOf;
+using nbns_test::macOf;
+using nbns_test::nameOf;
+using nbns_test::rawOf;
+
+// The Japanese use of a name of the reply, as the reference tables give it.
+QString useOf(const NodeStatusReply& r, const nbns::NameEntry& name) {
+    const nbns::NameUse* use = nbns::DescribeName(name, r.isMachineName(name));
+    return use != nullptr ? QString::fromUtf8(use->japanese) : QStringLiteral("unknown");
+}
 
 // nmbd (Samba 4.17) answering our request, captured on a lab bridge: HOST01 <00> <03>
 // <20> unique, LABGROUP <00> <1E> group, all B-node and active; 46 zero statistics bytes.
@@ -46,23 +59,23 @@ TEST(NodeStatusDecoder, ReadsNmbdAnswer) {
     EXPECT_EQ(r.record->rdLength, 137);
     EXPECT_EQ(r.record->numNames, 5);
     ASSERT_EQ(r.names.size(), 5u);
-    EXPECT_EQ(r.names[0].row.name, QStringLiteral("HOST01         "));
-    EXPECT_EQ(r.names[1].row.suffix, QStringLiteral("<03>"));
-    EXPECT_EQ(r.names[3].row.type, QStringLiteral("GROUP"));
-    EXPECT_EQ(r.names[4].row.state, QStringLiteral("Registered"));
+    EXPECT_EQ(rawOf(r.names[0]), QStringLiteral("HOST01         "));
+    EXPECT_EQ(r.names[1].suffix, 0x03);
+    EXPECT_TRUE(r.names[3].group());
+    EXPECT_EQ(r.names[4].state(), nbns::NameState::Registered);
     for (const auto& name : r.names) {
-        EXPECT_EQ(name.ownerNodeType, 'B');
-        EXPECT_TRUE(name.active);
-        EXPECT_FALSE(name.permanent || name.conflict || name.deregistering);
+        EXPECT_EQ(name.ownerNodeType(), 'B');
+        EXPECT_TRUE(name.active());
+        EXPECT_FALSE(name.permanent() || name.conflict() || name.deregistering());
     }
-    EXPECT_EQ(r.computerName, QStringLiteral("HOST01"));
-    EXPECT_EQ(r.workgroup, QStringLiteral("LABGROUP"));
-    EXPECT_EQ(r.user, QString()) << "the <03> name is the computer's own";
-    EXPECT_EQ(r.macAddress, QString()) << "all zeros: not reported";
-    EXPECT_EQ(r.names[0].description, QStringLiteral("ワークステーション・サービス"));
-    EXPECT_EQ(r.names[2].description, QStringLiteral("ファイル・サーバ・サービス"));
-    EXPECT_EQ(r.names[3].description, QStringLiteral("ドメイン名"));
-    EXPECT_EQ(r.names[4].description, QStringLiteral("Browser Service Elections"));
+    EXPECT_EQ(nameOf(r, r.computerName), QStringLiteral("HOST01"));
+    EXPECT_EQ(nameOf(r, r.workgroup), QStringLiteral("LABGROUP"));
+    EXPECT_EQ(nameOf(r, r.user), QString()) << "the <03> name is the computer's own";
+    EXPECT_EQ(macOf(r), QString()) << "all zeros: not reported";
+    EXPECT_EQ(useOf(r, r.names[0]), QStringLiteral("ワークステーション・サービス"));
+    EXPECT_EQ(useOf(r, r.names[2]), QStringLiteral("ファイル・サーバ・サービス"));
+    EXPECT_EQ(useOf(r, r.names[3]), QStringLiteral("ドメイン名"));
+    EXPECT_EQ(useOf(r, r.names[4]), QStringLiteral("Browser Service Elections"));
 }
 
 // A Windows-style answer: H-node names, a logged-on user, the master browser name, IIS
@@ -99,11 +112,11 @@ TEST(NodeStatusDecoder, ReadsWindowsAnswerWithMacAndStatistics) {
     EXPECT_EQ(r.header->transactionId, 0xBEEF);
     EXPECT_TRUE(r.header->recursionDesired);
     EXPECT_EQ(r.record->ttl, 300000u);
-    EXPECT_EQ(r.macAddress, QStringLiteral("000C290A1B2C"));
-    EXPECT_EQ(r.computerName, QStringLiteral("WINPC")) << "IS~WINPC does not name it";
-    EXPECT_EQ(r.workgroup, QStringLiteral("WORKGROUP"));
-    EXPECT_EQ(r.user, QStringLiteral("ALICE"));
-    const basNetBios::NodeStatistics& s = *r.statistics;
+    EXPECT_EQ(macOf(r), QStringLiteral("000C290A1B2C"));
+    EXPECT_EQ(nameOf(r, r.computerName), QStringLiteral("WINPC")) << "IS~WINPC does not name it";
+    EXPECT_EQ(nameOf(r, r.workgroup), QStringLiteral("WORKGROUP"));
+    EXPECT_EQ(nameOf(r, r.user), QStringLiteral("ALICE"));
+    const nbns::NodeStatistics& s = *r.statistics;
     EXPECT_EQ(s.jumpers, 0x11);
     EXPECT_EQ(s.testResult, 0x22);
     EXPECT_EQ(s.versionNumber, 0x0301);
@@ -125,8 +138,8 @@ TEST(NodeStatusDecoder, ReadsWindowsAnswerWithMacAndStatistics) {
     EXPECT_EQ(s.sessionDataPacketSize, 1460);
 
     ASSERT_EQ(r.names.size(), 10u);
-    EXPECT_EQ(r.names[0].ownerNodeType, 'H');
-    EXPECT_EQ(r.names[5].row.name, QStringLiteral("..__MSBROWSE__."));
+    EXPECT_EQ(r.names[0].ownerNodeType(), 'H');
+    EXPECT_EQ(rawOf(r.names[5]), QStringLiteral("\x01\x02__MSBROWSE__\x02"));
     const char* const uses[] = {"ワークステーション・サービス",
                                 "ドメイン名",
                                 "ファイル・サーバ・サービス",
@@ -138,7 +151,7 @@ TEST(NodeStatusDecoder, ReadsWindowsAnswerWithMacAndStatistics) {
                                 "ドメイン・コントローラ",
                                 "unknown"};
     for (std::size_t i = 0; i < r.names.size(); ++i) {
-        EXPECT_EQ(r.names[i].description, QString::fromUtf8(uses[i])) << "name " << i;
+        EXPECT_EQ(useOf(r, r.names[i]), QString::fromUtf8(uses[i])) << "name " << i;
     }
 }
 
@@ -148,7 +161,7 @@ struct FlagCase {
     bool group;
     char nodeType;
     bool drg, cnf, act, prm;
-    const char* state;
+    nbns::NameState state;
 };
 
 class NameFlagsTest : public ::testing::TestWithParam<FlagCase> {};
@@ -160,28 +173,33 @@ TEST_P(NameFlagsTest, DecodesEveryBit) {
     ASSERT_EQ(r.names.size(), 1u);
     const auto& n = r.names[0];
     EXPECT_EQ(n.flags, c.flags);
-    EXPECT_EQ(n.group, c.group);
-    EXPECT_EQ(n.ownerNodeType, c.nodeType);
-    EXPECT_EQ(n.deregistering, c.drg);
-    EXPECT_EQ(n.conflict, c.cnf);
-    EXPECT_EQ(n.active, c.act);
-    EXPECT_EQ(n.permanent, c.prm);
-    EXPECT_EQ(n.row.state, QLatin1StringView(c.state));
+    EXPECT_EQ(n.group(), c.group);
+    EXPECT_EQ(n.ownerNodeType(), c.nodeType);
+    EXPECT_EQ(n.deregistering(), c.drg);
+    EXPECT_EQ(n.conflict(), c.cnf);
+    EXPECT_EQ(n.active(), c.act);
+    EXPECT_EQ(n.permanent(), c.prm);
+    EXPECT_EQ(n.state(), c.state);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NameFlagsTest,
-    ::testing::Values(
-        FlagCase{"None", 0x0000, false, 'B', false, false, false, false, ""},
-        FlagCase{"GroupActive", 0x8400, true, 'B', false, false, true, false, "Registered"},
-        FlagCase{"ActivePermanent", 0x0600, false, 'B', false, false, true, true, "Permanent Name"},
-        FlagCase{"ConflictDeregistering", 0x1800, false, 'B', true, true, false, false,
-                 "Name Conflict"},
-        FlagCase{"PNode", 0x2400, false, 'P', false, false, true, false, "Registered"},
-        FlagCase{"MNode", 0x4400, false, 'M', false, false, true, false, "Registered"},
-        FlagCase{"HNodeGroup", 0xE400, true, 'H', false, false, true, false, "Registered"},
-        FlagCase{"ReservedBitsChangeNothing", 0x05FF, false, 'B', false, false, true, false,
-                 "Registered"}),
+    ::testing::Values(FlagCase{"None", 0x0000, false, 'B', false, false, false, false,
+                               nbns::NameState::None},
+                      FlagCase{"GroupActive", 0x8400, true, 'B', false, false, true, false,
+                               nbns::NameState::Registered},
+                      FlagCase{"ActivePermanent", 0x0600, false, 'B', false, false, true, true,
+                               nbns::NameState::Permanent},
+                      FlagCase{"ConflictDeregistering", 0x1800, false, 'B', true, true, false,
+                               false, nbns::NameState::Conflict},
+                      FlagCase{"PNode", 0x2400, false, 'P', false, false, true, false,
+                               nbns::NameState::Registered},
+                      FlagCase{"MNode", 0x4400, false, 'M', false, false, true, false,
+                               nbns::NameState::Registered},
+                      FlagCase{"HNodeGroup", 0xE400, true, 'H', false, false, true, false,
+                               nbns::NameState::Registered},
+                      FlagCase{"ReservedBitsChangeNothing", 0x05FF, false, 'B', false, false, true,
+                               false, nbns::NameState::Registered}),
     [](const auto& row) { return std::string(row.param.label); });
 
 Bytes nmbdCut(std::size_t size) {
@@ -194,7 +212,7 @@ Bytes withNumNames(Bytes bytes, std::uint8_t count) {
 }
 
 Bytes requestBytes() {
-    const auto& request = basNetBios::NodeStatusRequest();
+    const auto request = nbns::NodeStatusRequest(12345);
     return Bytes(request.begin(), request.end());
 }
 
@@ -214,9 +232,9 @@ TEST_P(MalformedTest, NamesTheFaultAndKeepsWhatWasRead) {
     const MalformedCase& c = GetParam();
     const NodeStatusReply r = decode(c.datagram);
     EXPECT_EQ(r.fault, c.fault);
-    EXPECT_FALSE(basNetBios::DecodeFaultText(r.fault).isEmpty());
+    EXPECT_FALSE(nbns::FaultText(r.fault).isEmpty());
     EXPECT_EQ(r.names.size(), c.names);
-    EXPECT_EQ(r.macAddress, QLatin1StringView(c.mac));
+    EXPECT_EQ(macOf(r), QLatin1StringView(c.mac));
     EXPECT_EQ(r.statistics.has_value(), c.statistics);
     EXPECT_EQ(r.note, QLatin1StringView(c.note));
 }
@@ -246,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"NameCutShort", nmbdCut(30), DecodeFault::TruncatedName, 0, ""},
         MalformedCase{"RecordCutShort", nmbdCut(50), DecodeFault::ShortRecord, 0, ""},
         MalformedCase{"NoNumNames", nmbdCut(56), DecodeFault::RdataBeyondData, 0, ""},
-        MalformedCase{"TypeNb", nbns_test::answer({.type = 0x0020}, {}, {}), DecodeFault::WrongType,
+        MalformedCase{"TypeNb", nbns_test::answer({.type = 0x0020}, {}, {}), DecodeFault::NotNbstat,
                       0, ""},
         MalformedCase{"ClassNotIn", nbns_test::answer({.rrClass = 0x00FF}, {}, {}),
                       DecodeFault::WrongClass, 0, ""},
@@ -290,11 +308,11 @@ TEST_P(ShortStatisticsTest, IsAnAnswerWithANote) {
     const ShortStatisticsCase& c = GetParam();
     const NodeStatusReply r = decode(nbns_test::answer(
         {}, {nbns_test::entry("PC1", 0, 0x0400), nbns_test::entry("WG", 0, 0x8400)}, c.statistics));
-    EXPECT_TRUE(r.ok()) << basNetBios::DecodeFaultKey(r.fault).toStdString();
+    EXPECT_TRUE(r.ok()) << nbns::FaultKey(r.fault).toStdString();
     ASSERT_EQ(r.names.size(), 2u);
-    EXPECT_EQ(r.computerName, QStringLiteral("PC1"));
-    EXPECT_EQ(r.workgroup, QStringLiteral("WG"));
-    EXPECT_EQ(r.macAddress, QLatin1StringView(c.mac));
+    EXPECT_EQ(nameOf(r, r.computerName), QStringLiteral("PC1"));
+    EXPECT_EQ(nameOf(r, r.workgroup), QStringLiteral("WG"));
+    EXPECT_EQ(macOf(r), QLatin1StringView(c.mac));
     EXPECT_FALSE(r.statistics);
     EXPECT_EQ(r.note, QLatin1StringView(c.note));
 }
@@ -328,10 +346,10 @@ TEST_P(NameMeaningTest, FirstComputerNameAliasesAndUser) {
     const MeaningCase& c = GetParam();
     const NodeStatusReply r = decode(nbns_test::answer({}, c.entries, nbns_test::statistics()));
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ(r.computerName, QLatin1StringView(c.computer));
-    EXPECT_EQ(r.aliases, c.aliases);
-    EXPECT_EQ(r.workgroup, QLatin1StringView(c.workgroup));
-    EXPECT_EQ(r.user, QLatin1StringView(c.user));
+    EXPECT_EQ(nameOf(r, r.computerName), QLatin1StringView(c.computer));
+    EXPECT_EQ(aliasesOf(r), c.aliases);
+    EXPECT_EQ(nameOf(r, r.workgroup), QLatin1StringView(c.workgroup));
+    EXPECT_EQ(nameOf(r, r.user), QLatin1StringView(c.user));
 }
 
 const Bytes kMsBrowse = {0x01, 0x02, '_', '_', 'M', 'S',  'B',  'R',  'O',
@@ -399,6 +417,24 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             "",
             ""},
+        // Names told apart by their bytes where the list shows the same text, or where
+        // their text reads like a suffix or type.
+        MeaningCase{
+            "ControlByteIsNotItsDot",
+            {nbns_test::entry("PC\nA", 0x00, 0x0400), nbns_test::entry("PC.A", 0x00, 0x0400),
+             nbns_test::entry("PC.A", 0x03, 0x0400), nbns_test::entry("PC\x01", 0x03, 0x0400)},
+            "PC\nA",
+            {"PC.A"},
+            "",
+            "PC\x01"},
+        MeaningCase{
+            "TextReadingLikeSuffixAndType",
+            {nbns_test::entry("<00> UNIQUE", 0x20, 0x0400), nbns_test::entry("<00>", 0x03, 0x8400),
+             nbns_test::entry("HOST<00>", 0x00, 0x0400), nbns_test::entry("GROUP", 0x00, 0x0400)},
+            "HOST<00>",
+            {"GROUP"},
+            "",
+            ""},
         MeaningCase{
             "UserWithoutComputerName",
             {nbns_test::entry("WORKGROUP", 0x00, 0xE400), nbns_test::entry("BOB", 0x03, 0x6400)},
@@ -425,7 +461,7 @@ TEST(NodeStatusDecoder, FollowsLabelPointerAndIgnoresBytesPastRdlength) {
     const NodeStatusReply r = decode(bytes);
     EXPECT_EQ(r.fault, DecodeFault::None);
     ASSERT_EQ(r.names.size(), 1u);
-    EXPECT_EQ(r.computerName, QStringLiteral("HOST"));
+    EXPECT_EQ(nameOf(r, r.computerName), QStringLiteral("HOST"));
 }
 
 TEST(NodeStatusDecoder, NoNamesWithStatistics) {
@@ -433,7 +469,7 @@ TEST(NodeStatusDecoder, NoNamesWithStatistics) {
     EXPECT_EQ(r.fault, DecodeFault::None);
     EXPECT_TRUE(r.names.empty());
     EXPECT_TRUE(r.statistics);
-    EXPECT_TRUE(r.computerName.isEmpty() && r.workgroup.isEmpty() && r.user.isEmpty());
+    EXPECT_TRUE(!r.computerName && !r.workgroup && !r.user);
 }
 
 struct DescribeCase {
@@ -449,9 +485,13 @@ class DescribeNameTest : public ::testing::TestWithParam<DescribeCase> {};
 
 TEST_P(DescribeNameTest, UsesReferenceTables) {
     const DescribeCase& c = GetParam();
-    EXPECT_EQ(basNetBios::DescribeName(QString::fromUtf8(c.name), c.suffix, c.group,
-                                       {QString::fromUtf8(c.computer)}),
-              QString::fromUtf8(c.use));
+    const NodeStatusReply r =
+        decode(nbns_test::answer({},
+                                 {nbns_test::entry(c.computer, 0x00, 0x0400),
+                                  nbns_test::entry(c.name, c.suffix, c.group ? 0x8400 : 0x0400)},
+                                 nbns_test::statistics()));
+    ASSERT_EQ(r.names.size(), 2u);
+    EXPECT_EQ(useOf(r, r.names[1]), QString::fromUtf8(c.use));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -473,7 +513,13 @@ INSTANTIATE_TEST_SUITE_P(
         DescribeCase{"FileServerNotForte", "PC1            ", 0x20, false, "PC1",
                      "ファイル・サーバ・サービス"},
         DescribeCase{"GroupBitMatters", "PC1            ", 0x20, true, "PC1", "unknown"},
-        DescribeCase{"UnknownSuffix", "PC1            ", 0xEE, false, "PC1", "unknown"}),
+        DescribeCase{"UnknownSuffix", "PC1            ", 0xEE, false, "PC1", "unknown"},
+        DescribeCase{"IisPrefix", "IS~PC1", 0x00, false, "PC1",
+                     "IIS（Internet Information Services）"},
+        // The master browser's name is its bytes, not the dots a list shows for them.
+        DescribeCase{"DotsAreNotMasterBrowser", "..__MSBROWSE__.", 0x01, true, "PC1", "unknown"},
+        DescribeCase{"MasterBrowser", "\x01\x02__MSBROWSE__\x02", 0x01, true, "PC1",
+                     "マスタ・ブラウザ"}),
     [](const auto& row) { return std::string(row.param.label); });
 
 }  // namespace

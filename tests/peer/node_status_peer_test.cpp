@@ -9,11 +9,11 @@
 #include <QTest>
 #include <memory>
 
+#include "nbns/nbns.h"
 #include "peer/lab_fixture.h"
 #include "platform/posix_winsock.h"
 #include "platform/socket_notification_event.h"
-#include "nbns/nbns.h"
-#include "nbns/node_status_request.h"
+#include "query/node_status_request.h"
 #include "query/node_status_response.h"
 
 namespace peer {

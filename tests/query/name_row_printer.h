@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "nbns/name_entry.h"
+#include "query/name_texts.h"
 
 namespace basNetBios {
 

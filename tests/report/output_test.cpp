@@ -16,6 +16,7 @@
 #include <cmath>
 #include <random>
 
+#include "host_json_oracle.h"
 #include "nbns/node_status_decoder.h"
 #include "support/nbns_datagram.h"
 
@@ -45,9 +46,9 @@ Bytes aliasHostAnswer() {
 HostResult answered(const Bytes& datagram) {
     HostResult host;
     host.address = kAddress;
-    host.reply = basNetBios::DecodeNodeStatus(datagram);
+    host.reply = nbns::DecodeNodeStatus(datagram);
     host.outcome = host.reply.ok() ? Outcome::Answered : Outcome::Malformed;
-    host.detail = basNetBios::DecodeFaultText(host.reply.fault);
+    host.detail = nbns::FaultText(host.reply.fault);
     host.requests = 1;
     host.transactionId = 0x3039;
     return host;
@@ -71,12 +72,14 @@ Bytes overClaimingAnswer() {
 
 // The writers' output, as the file a redirection would make holds it.
 QString render(cli::OutputFormat format, const std::vector<HostResult>& hosts,
-               cli::MacFormat mac = cli::MacFormat::Colon) {
+               cli::MacFormat mac = cli::MacFormat::Colon,
+               cli::UseLanguage uses = cli::UseLanguage::Japanese) {
     QTemporaryFile file;
     EXPECT_TRUE(file.open());
     cli::OutputSink sink(file.handle());
     cli::OutputSettings settings;
     settings.mac = mac;
+    settings.uses = uses;
     settings.hostName = [](std::uint32_t address) {
         return address == kAddress ? QStringLiteral("fileserver") : QString();
     };
@@ -112,6 +115,24 @@ TEST(TableOutput, ColumnsLineUpUnderTheirHeaderAlsoWithKanjiAndEveryStateShows) 
               "ファイル・サーバ・サービス\n"
               "  LABGROUP        <00>  GROUP   Active Permanent               B     ドメイン名\n"
               "\n");
+}
+
+// Outside a Japanese locale the uses are English; the names stay as they are.
+TEST(TableOutput, UsesInEnglish) {
+    const QString table = render(cli::OutputFormat::Table, {answered(aliasHostAnswer())},
+                                 cli::MacFormat::Colon, cli::UseLanguage::English);
+    EXPECT_TRUE(table.endsWith(
+        QStringLiteral("  HOST01          <00>  UNIQUE  Active                         B     "
+                       "Workstation Service\n"
+                       "  FILES           <00>  UNIQUE  Active                         B     "
+                       "Workstation Service\n"
+                       "  日本PC          <03>  UNIQUE  Active                         B     "
+                       "Messenger Service\n"
+                       "  HOST01          <20>  UNIQUE  Active Conflict Deregistering  B     "
+                       "File Server Service\n"
+                       "  LABGROUP        <00>  GROUP   Active Permanent               B     "
+                       "Domain Name\n\n")))
+        << table.toStdString();
 }
 
 TEST(TableOutput, MalformedAnswerShowsWhyAndWhatWasDecoded) {
@@ -305,9 +326,18 @@ TEST(JsonOutput, LineIsByteForByteWhatQJsonDocumentWrites) {
     large.replyMs = 12345678901234567890.0;
     large.detail = QStringLiteral("\x01\x1f") + QChar(0xD800) + QStringLiteral("x") +
                    QChar(0xDC00) + QString(QChar(0xD83D)) + QChar(0xDE00) + QChar(0xFFFF);
+    const Bytes oddBytes = {'E', 'V',  'I',  'L',  '\n', 'H',  'O', 'S',
+                            'T', 0x00, 0x1B, 0x7F, 0x81, 0xFF, 0xA1};
+    HostResult oddNames = answered(nbns_test::answer(
+        {},
+        {entry({reinterpret_cast<const char*>(oddBytes.data()), oddBytes.size()}, 0x00, 0x0400),
+         entry("<00> UNIQUE", 0x00, 0x0400), entry({"PC1\0\0\0", 6}, 0x03, 0x0400),
+         entry("\x01\x02__MSBROWSE__\x02", 0x01, 0x8400)},
+        nbns_test::statistics()));
     const Case cases[] = {
         {"answer with kanji, alias, statistics", answered(aliasHostAnswer()),
          QStringLiteral("fileserver")},
+        {"names of control, NUL and high bytes, and one that reads like a suffix", oddNames, {}},
         {"malformed answer", answered(overClaimingAnswer()), {}},
         {"no reply", silent(kAddress + 1), {}},
         {"refused with a fraction of a millisecond", refused, QStringLiteral("h\"o\\st")},
@@ -315,9 +345,12 @@ TEST(JsonOutput, LineIsByteForByteWhatQJsonDocumentWrites) {
         {"surrogates alone and paired, large number", large, QStringLiteral("日本")},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        hostName = c.hostName;
-        EXPECT_EQ(ours(c.host, settings), reference(c.host, settings));
+        for (const auto uses : {cli::UseLanguage::Japanese, cli::UseLanguage::English}) {
+            SCOPED_TRACE(c.name);
+            hostName = c.hostName;
+            settings.uses = uses;
+            EXPECT_EQ(ours(c.host, settings), reference(c.host, settings));
+        }
     }
 
     std::mt19937 random(12);

@@ -12,6 +12,7 @@
 #include <array>
 
 #include "nbns/name_query.h"
+#include "nbns/requests.h"
 #include "peer/lab.h"
 
 namespace {
@@ -31,7 +32,7 @@ bool routedToLab(const QString& address, int labId) {
 
 // One query, up to three tries of a second each; the datagram from the host's port 137,
 // or empty.
-std::vector<std::uint8_t> ask(const QString& address, const cli::NameQueryBytes& request) {
+std::vector<std::uint8_t> ask(const QString& address, const nbns::RequestBytes& request) {
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     if (fd < 0) {
         return {};
@@ -112,25 +113,25 @@ TEST_F(NameQueryPeerTest, EachHostAnswersForItsNamesAsNmblookupReads) {
         } asked[] = {{host.name, false}, {host.workgroup, true}};
         for (const auto& [name, group] : asked) {
             const auto bytes =
-                ask(host.address, cli::NameQueryRequest(++transactionId, padded(name), 0x00));
-            const cli::NameQueryReply reply = cli::DecodeNameQueryResponse(bytes);
+                ask(host.address, nbns::NameQueryRequest(++transactionId, padded(name), 0x00));
+            const nbns::NameQueryReply reply = nbns::DecodeNameQueryResponse(bytes);
             ASSERT_TRUE(reply.positive())
-                << name.toStdString() << ": " << cli::NameQueryFaultKey(reply.fault).toStdString();
+                << name.toStdString() << ": " << nbns::FaultKey(reply.fault).toStdString();
             EXPECT_EQ(reply.header->transactionId, transactionId);
             EXPECT_EQ(reply.nameBytes, padded(name));
             ASSERT_EQ(reply.addresses.size(), 1u);
             EXPECT_EQ(reply.addresses[0].address, ntohl(expected.s_addr));
-            EXPECT_EQ(reply.addresses[0].group, group);
+            EXPECT_EQ(reply.addresses[0].group(), group);
             EXPECT_EQ(nmblookup(host.address, name),
                       QStringList{QStringLiteral("%1 %2<00>").arg(host.address, name)});
         }
 
-        const auto bytes =
-            ask(host.address,
-                cli::NameQueryRequest(++transactionId, padded(QStringLiteral("NOSUCHNAME")), 0x00));
-        const cli::NameQueryReply reply = cli::DecodeNameQueryResponse(bytes);
-        ASSERT_TRUE(reply.negative()) << cli::NameQueryFaultKey(reply.fault).toStdString();
-        EXPECT_EQ(cli::NameQueryRcodeText(reply.header->rcode), QStringLiteral("name not found"));
+        const auto bytes = ask(
+            host.address,
+            nbns::NameQueryRequest(++transactionId, padded(QStringLiteral("NOSUCHNAME")), 0x00));
+        const nbns::NameQueryReply reply = nbns::DecodeNameQueryResponse(bytes);
+        ASSERT_TRUE(reply.negative()) << nbns::FaultKey(reply.fault).toStdString();
+        EXPECT_EQ(nbns::NameQueryRcodeText(reply.header->rcode), QStringLiteral("name not found"));
         EXPECT_TRUE(nmblookup(host.address, QStringLiteral("NOSUCHNAME")).isEmpty());
     }
 }

@@ -15,6 +15,7 @@
 #include "scan/scan_engine.h"
 #include "scripted_network.h"
 #include "host_scripts.h"
+#include "support/reply_names.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ TEST(ScanEngineScripted, AnAnswerToAnyRequestEndsTheHost) {
         EXPECT_EQ(s.results[0].requests, c.requests);
         EXPECT_EQ(net.sendTimes(host(7)).size(), static_cast<std::size_t>(c.requests));
         if (s.results[0].outcome == Outcome::Answered) {
-            EXPECT_EQ(s.results[0].reply.computerName, QStringLiteral("H7"));
+            EXPECT_EQ(nbns_test::computerNameOf(s.results[0].reply), QStringLiteral("H7"));
         }
     }
 }

@@ -9,7 +9,8 @@
 #include <thread>
 
 #include "host_scripts.h"
-#include "nbns/node_status_request.h"
+#include "nbns/requests.h"
+#include "support/reply_names.h"
 
 namespace {
 
@@ -69,7 +70,8 @@ void expectOutcomes(const Scan& s, const std::map<std::uint32_t, Script>& script
         EXPECT_EQ(cli::outcomeKey(host.outcome), cli::outcomeKey(expected(script->second)))
             << cli::addressText(host.address).toStdString();
         if (host.outcome == Outcome::Answered) {
-            EXPECT_EQ(host.reply.computerName, QStringLiteral("H%1").arg(host.address & 0xFF));
+            EXPECT_EQ(nbns_test::computerNameOf(host.reply),
+                      QStringLiteral("H%1").arg(host.address & 0xFF));
         }
         ++script;
     }
@@ -109,7 +111,7 @@ TEST(ScanEngine, RetriesKeepTheTransactionIdAndTheRequestBytes) {
         const auto requests = peers.requestsTo(host.address);
         ASSERT_EQ(requests.size(), 2u);
         EXPECT_EQ(requests[0].bytes, requests[1].bytes);
-        const auto& standard = basNetBios::NodeStatusRequest();
+        const auto standard = nbns::NodeStatusRequest(0);
         EXPECT_TRUE(std::equal(standard.begin() + 2, standard.end(), requests[0].bytes.begin() + 2,
                                requests[0].bytes.end()));
         EXPECT_EQ((requests[0].bytes[0] << 8) | requests[0].bytes[1], host.transactionId);

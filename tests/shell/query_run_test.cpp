@@ -8,11 +8,11 @@
 #include <QTimer>
 #include <optional>
 
-#include "query/name_row_printer.h"
 #include "platform/pointer.h"
-#include "nbns/node_status_request.h"
-#include "shell/query_controller.h"
+#include "query/name_row_printer.h"
+#include "query/node_status_request.h"
 #include "recording_view.h"
+#include "shell/query_controller.h"
 #include "support/captures/captures.h"
 #include "support/loopback_peer.h"
 #include "support/qstring_printer.h"

@@ -1,7 +1,4 @@
-#include "nbns/name_reference.h"
-
-#include <QRegularExpression>
-#include <optional>
+#include "info/name_reference.h"
 
 namespace basNetBios {
 namespace {
@@ -50,19 +47,6 @@ constexpr char kLowerText[] =
 
 // clang-format on
 
-// The suffix appears as "00" or, for names outside Microsoft's own list, as "[2B]".
-std::optional<std::uint8_t> parseSuffix(QString field) {
-    if (field.startsWith(u'[') && field.endsWith(u']')) {
-        field = field.mid(1, field.size() - 2);
-    }
-    bool ok = false;
-    const uint value = field.toUInt(&ok, 16);
-    if (!ok || field.size() != 2) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint8_t>(value);
-}
-
 }  // namespace
 
 const QString& NameReferenceUpperText() {
@@ -73,35 +57,6 @@ const QString& NameReferenceUpperText() {
 const QString& NameReferenceLowerText() {
     static const QString text = QString::fromUtf8(kLowerText);
     return text;
-}
-
-std::vector<NameReferenceEntry> ParseNameReference(const QString& text) {
-    // Name, suffix and type hold no spaces; the use is the rest of the line.
-    static const QRegularExpression line(QStringLiteral("^(\\S+) +(\\S+) +(\\S+) +(.+)$"));
-    std::vector<NameReferenceEntry> entries;
-    for (const QString& row : text.split(QStringLiteral("\r\n"))) {
-        const QRegularExpressionMatch match = line.match(row);
-        if (!match.hasMatch()) {
-            continue;
-        }
-        const std::optional<std::uint8_t> suffix = parseSuffix(match.captured(2));
-        if (!suffix) {
-            continue;
-        }
-        entries.push_back(
-            {match.captured(1), *suffix, match.captured(3) == u"GROUP", match.captured(4)});
-    }
-    return entries;
-}
-
-const std::vector<NameReferenceEntry>& NameReferenceEntries() {
-    static const std::vector<NameReferenceEntry> entries = [] {
-        std::vector<NameReferenceEntry> all = ParseNameReference(NameReferenceUpperText());
-        const std::vector<NameReferenceEntry> lower = ParseNameReference(NameReferenceLowerText());
-        all.insert(all.end(), lower.begin(), lower.end());
-        return all;
-    }();
-    return entries;
 }
 
 }  // namespace basNetBios

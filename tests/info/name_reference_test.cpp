@@ -1,16 +1,18 @@
-#include "nbns/name_reference.h"
+#include "info/name_reference.h"
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QStringList>
+#include <vector>
+
+#include "nbns/name_uses.h"
+#include "support/qstring_printer.h"
 
 namespace {
 
-using basNetBios::NameReferenceEntries;
-using basNetBios::NameReferenceEntry;
 using basNetBios::NameReferenceLowerText;
 using basNetBios::NameReferenceUpperText;
-using basNetBios::ParseNameReference;
 
 QStringList linesOf(const QString& text) {
     return text.split(QStringLiteral("\r\n"));
@@ -75,33 +77,67 @@ TEST(NameReferenceText, NonAsciiCharactersAreTheFullWidthOnes) {
     }
 }
 
-TEST(NameReferenceEntries, ParseEveryNameLineAndSkipTheHeader) {
-    const std::vector<NameReferenceEntry>& entries = NameReferenceEntries();
-    ASSERT_EQ(entries.size(), 35u);
-    EXPECT_EQ(entries[0], (NameReferenceEntry{QStringLiteral("<コンピュータ名>"), 0x00, false,
-                                              QStringLiteral("ワークステーション・サービス")}));
-    EXPECT_EQ(entries[2], (NameReferenceEntry{QStringLiteral("<..__MSBROWSE__.>"), 0x01, true,
-                                              QStringLiteral("マスタ・ブラウザ")}));
-    EXPECT_EQ(entries[19].suffix, 0x87);
-    EXPECT_EQ(entries[20].suffix, 0x6A);
-    EXPECT_EQ(entries[23 + 6],
-              (NameReferenceEntry{QStringLiteral("INet~Services"), 0x1C, true,
-                                  QStringLiteral("IIS（Internet Information Services）")}));
-    EXPECT_EQ(entries[23 + 7].nameForm, QStringLiteral("IS~<コンピュータ名>"));
-    EXPECT_EQ(entries[34],
-              (NameReferenceEntry{QStringLiteral("Forte_$ND800ZA"), 0x20, false,
-                                  QStringLiteral("DCA IrmaLan Gateway Server Service")}));
+// One line of the reference window as the use table must hold it: name form, suffix
+// ("00", or "[2B]" for names outside Microsoft's own list), type, use.
+struct ReferenceLine {
+    QString name;
+    QString suffix;
+    bool group;
+    QString use;
+};
+
+std::vector<ReferenceLine> referenceLines() {
+    static const QRegularExpression line(QStringLiteral("^(\\S+) +(\\S+) +(GROUP|UNIQUE) +(.+)$"));
+    std::vector<ReferenceLine> lines;
+    for (const QString& row :
+         linesOf(NameReferenceUpperText()).mid(1) + linesOf(NameReferenceLowerText())) {
+        const QRegularExpressionMatch match = line.match(row);
+        EXPECT_TRUE(match.hasMatch()) << row.toStdString();
+        lines.push_back({match.captured(1), match.captured(2), match.captured(3) == u"GROUP",
+                         match.captured(4)});
+    }
+    return lines;
 }
 
-TEST(NameReferenceEntries, MalformedLinesGiveNoEntry) {
-    const QString text = QStringLiteral(
-        "NAME  [2G]  GROUP  bad suffix\r\n"
-        "NAME  1C\r\n"
-        "NAME  123  UNIQUE  three digits\r\n"
-        "NAME  [1b]  UNIQUE  lower case hex");
-    const std::vector<NameReferenceEntry> entries = ParseNameReference(text);
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].suffix, 0x1B);
+// How the window writes a use's name: a placeholder in brackets, the name's bytes in
+// brackets with a "." for each control byte, or a name as it is.
+QString formText(const nbns::NameUse& use) {
+    QString literal;
+    for (const char* c = use.literal; *c != '\0'; ++c) {
+        literal += static_cast<unsigned char>(*c) < 0x20 ? QLatin1Char('.') : QLatin1Char(*c);
+    }
+    switch (use.form) {
+        case nbns::NameForm::Computer:
+            return QStringLiteral("<コンピュータ名>");
+        case nbns::NameForm::User:
+            return QStringLiteral("<ユーザ名>");
+        case nbns::NameForm::Domain:
+            return QStringLiteral("<ドメイン名>");
+        case nbns::NameForm::Prefix:
+            return literal + QStringLiteral("<コンピュータ名>");
+        case nbns::NameForm::Literal:
+            return literal.contains(u'.') ? u'<' + literal + u'>' : literal;
+    }
+    return {};
+}
+
+// The command-line tool's table of uses is the window's two tables, line for line.
+TEST(NameUses, AreTheReferenceWindowsTables) {
+    const std::vector<ReferenceLine> lines = referenceLines();
+    const auto uses = nbns::NameUses();
+    ASSERT_EQ(lines.size(), uses.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE("line " + std::to_string(i));
+        const nbns::NameUse& use = uses[i];
+        const std::uint8_t suffix = use.suffix;
+        const QString hex = nbns::BytesToHex(std::span(&suffix, 1));
+        EXPECT_TRUE(lines[i].suffix == hex || lines[i].suffix == u'[' + hex + u']')
+            << lines[i].suffix.toStdString();
+        EXPECT_EQ(lines[i].name, formText(use));
+        EXPECT_EQ(lines[i].group, use.group);
+        EXPECT_EQ(lines[i].use, QString::fromUtf8(use.japanese));
+        EXPECT_FALSE(QString::fromLatin1(use.english).isEmpty());
+    }
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
-#include "nbns/nbns_reader.h"
+#include "nbns/wire.h"
 
-#include "nbns/nbns.h"
+#include "nbns/fault.h"
 
 namespace nbns {
 
-basNetBios::NodeStatusHeader ReadHeader(Reader& in) {
-    basNetBios::NodeStatusHeader h;
+Header ReadHeader(Reader& in) {
+    Header h;
     h.transactionId = in.u16();
     const std::uint16_t word = in.u16();
     h.response = (word & kResponseBit) != 0;
@@ -21,6 +21,26 @@ basNetBios::NodeStatusHeader ReadHeader(Reader& in) {
     h.nsCount = in.u16();
     h.arCount = in.u16();
     return h;
+}
+
+ResourceRecord ReadResourceRecord(Reader& in) {
+    ResourceRecord r;
+    r.type = in.u16();
+    r.rrClass = in.u16();
+    r.ttl = in.u32();
+    r.rdLength = in.u16();
+    return r;
+}
+
+Fault ReadResponseHeader(Reader& in, std::optional<Header>* header) {
+    if (!in.has(kHeaderSize)) {
+        return Fault::ShortHeader;
+    }
+    const Header& h = header->emplace(ReadHeader(in));
+    if (!h.response) {
+        return Fault::NotResponse;
+    }
+    return h.opcode != kOpcodeQuery ? Fault::WrongOpcode : Fault::None;
 }
 
 }  // namespace nbns
