@@ -38,11 +38,18 @@ int usageError(std::FILE* err, const QString& message) {
     return kUsage;
 }
 
+// Standard output failed: said, unless its reader has gone.
+int outputFailed(const OutputSink& out, std::FILE* err) {
+    if (!out.readerGone()) {
+        say(err, out.error());
+    }
+    return kOutputFailed;
+}
+
 int writeOnly(const QString& text, const Console& console) {
     OutputSink out(console.out);
     if (!out.write(text)) {
-        say(console.err, out.error());
-        return kOutputFailed;
+        return outputFailed(out, console.err);
     }
     return kAllAnswered;
 }
@@ -151,8 +158,7 @@ int writeDiff(const CommandLine& line, const ScanFile& previous,
         text = (DiffText(changes) << DiffSummary(changes)).join(u'\n') + u'\n';
     }
     if (!text.isEmpty() && !out.write(text)) {
-        say(err, out.error());
-        return kOutputFailed;
+        return outputFailed(out, err);
     }
     return DiffExitStatus(changes);
 }
@@ -282,8 +288,7 @@ int scan(const CommandLine& line, const Console& console, const Resources& resou
         }
     } catch (const OutputFailed&) {
         progress.reset();
-        say(console.err, out.error());
-        return kOutputFailed;
+        return outputFailed(out, console.err);
     }
     progress.reset();
     if (line.addresses) {
@@ -292,20 +297,17 @@ int scan(const CommandLine& line, const Console& console, const Resources& resou
     if (previous) {
         const int status = writeDiff(line, *previous, results, targets, settings, out, console.err);
         if (status != kOutputFailed && !out.flush()) {
-            say(console.err, out.error());
-            return kOutputFailed;
+            return outputFailed(out, console.err);
         }
         return status;
     }
     for (const HostResult& host : results) {
         if (!writer->write(host)) {
-            say(console.err, out.error());
-            return kOutputFailed;
+            return outputFailed(out, console.err);
         }
     }
     if (!out.flush()) {
-        say(console.err, out.error());
-        return kOutputFailed;
+        return outputFailed(out, console.err);
     }
     return counters.answered == counters.total ? kAllAnswered : kSomeUnanswered;
 }
