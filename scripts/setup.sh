@@ -13,7 +13,7 @@ build_packages=(qt6-base-dev qt6-base-dev-tools libqt6svg6 cmake g++ ninja-build
 test_packages=(xvfb xauth samba samba-common-bin nbtscan iproute2 clang libclang-rt-14-dev
   bsdextrautils python3 procps nftables
   build-essential debhelper dpkg-dev lintian git binutils desktop-file-utils appstream man-db
-  bash-completion
+  bash-completion autopkgtest
   jwm xdotool x11-utils dbus at-spi2-core python3-pyatspi locales)
 
 want=("${build_packages[@]}")

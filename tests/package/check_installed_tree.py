@@ -155,9 +155,14 @@ def check_man_pages(root, prefix, program):
         if page is None:
             fail(f"man page {name}(1) is missing")
             continue
-        rendered = run(["man", "--warnings", "-l", page], env=dict(os.environ, MANWIDTH="80"))
-        if rendered.returncode != 0 or rendered.stderr.strip():
-            fail(f"man --warnings on {name}(1): {rendered.stderr.strip() or rendered.returncode}")
+        # An ASCII terminal (the C locale) and a UTF-8 one render the pages with other
+        # output devices and glyph tables.
+        for locale in ("C", "C.UTF-8"):
+            rendered = run(["man", "--warnings", "-l", page],
+                           env=dict(os.environ, MANWIDTH="80", LC_ALL=locale))
+            if rendered.returncode != 0 or rendered.stderr.strip():
+                fail(f"man --warnings on {name}(1) under LC_ALL={locale}: "
+                     f"{rendered.stderr.strip() or rendered.returncode}")
         if f"{name.upper()}(1)" not in rendered.stdout:
             fail(f"{name}(1) does not render its title")
         whatis = run(["lexgrog", page])
@@ -271,6 +276,8 @@ def check_completion(root, prefix):
             ("norvex-cli --lmhosts --", longs - formats),
             ("norvex-cli --codepage cp85", {"cp850", "cp852", "cp855", "cp857"}),
             ("norvex-cli --codepage=utf", {"utf-8"}),
+            ("norvex-cli --mac-format ", {"colon", "dash", "plain"}),
+            ("norvex-cli --mac-format=d", {"dash"}),
             ("norvex-cli --diff t", {"targets.lst"}),
             ("norvex-cli --discover ", set()),
             ("norvex-cli -r ", set()),
@@ -312,7 +319,7 @@ def check_man_options(pages, root, prefix):
 def check_changelog(changelog, version):
     with open(changelog, encoding="utf-8") as f:
         first = f.readline()
-    found = re.match(r"^norvex \(([^)-]+)-[^)]+\)", first)
+    found = re.match(r"^norvex \(([^)-]+)(?:-[^)]+)?\)", first)
     if not found or found.group(1) != version:
         fail(f"debian/changelog's latest entry {first.strip()!r} is not version {version}")
 
