@@ -133,6 +133,15 @@ def check_programs(root, prefix, version, program):
     shown = run([os.path.join(usr, "bin/norvex"), "--version"]).stdout.strip()
     if shown != f"Norvex {version}":
         fail(f"norvex --version printed {shown!r}, not 'Norvex {version}'")
+    # Help and a usage error answer without a display, as the man page says.
+    window = os.path.join(usr, "bin/norvex")
+    display_free = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    shown = run([window, "--help"], env=display_free)
+    if shown.returncode != 0 or not shown.stdout.startswith("Usage: norvex"):
+        fail(f"norvex --help exited {shown.returncode} with {shown.stdout[:60]!r}")
+    shown = run([window, "--bogus"], env=display_free)
+    if shown.returncode != 2 or "unknown option '--bogus'" not in shown.stderr:
+        fail(f"norvex --bogus exited {shown.returncode} with {shown.stderr!r}")
     cli = os.path.join(usr, "bin/norvex-cli")
     shown = run([cli, "--version"]).stdout.strip()
     if version not in shown:
