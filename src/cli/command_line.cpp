@@ -65,15 +65,25 @@ CommandLine usage(QString message) {
     return line;
 }
 
-// Qt's parser writes "Unknown option 'x'."; every message here is lower case without a
-// final stop, and an option of another tool gets its hint.
+// Qt's parser writes "Unknown option 'x'." and names the option without the dashes it was
+// typed with; every message here is lower case without a final stop, names the option as
+// typed (one dash for a letter, two for a word), and an option of another tool gets its
+// hint.
 QString parserMessage(const QCommandLineParser& parser) {
-    QString text = escapedText(parser.errorText().toUtf8());
-    if (text.endsWith(u'.')) {
-        text.chop(1);
-    }
-    if (!text.isEmpty()) {
-        text[0] = text[0].toLower();
+    QString text;
+    if (const QStringList unknown = parser.unknownOptionNames(); !unknown.isEmpty()) {
+        const QString& name = unknown.first();
+        text = QStringLiteral("unknown option '%1%2'")
+                   .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"),
+                        escapedText(name.toUtf8()));
+    } else {
+        text = escapedText(parser.errorText().toUtf8());
+        if (text.endsWith(u'.')) {
+            text.chop(1);
+        }
+        if (!text.isEmpty()) {
+            text[0] = text[0].toLower();
+        }
     }
     for (const QString& name : parser.unknownOptionNames()) {
         for (const Habit& habit : kHabits) {

@@ -8,10 +8,12 @@
 #include "cli/command_line.h"
 #include "cli/scan_command.h"
 #include "product/application.h"
+#include "report/progress_line.h"
 
 int main(int argc, char** argv) {
-    // A reader that went away is a write error like any other: said, and exit status 4,
-    // not a silent end by SIGPIPE.
+    // A reader that went away shows as the write's failure, which ends the scan quietly
+    // with exit status 4 after the progress line is erased; SIGPIPE would end the program
+    // before that.
     std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("norvex-cli"));
@@ -20,5 +22,5 @@ int main(int argc, char** argv) {
                                                 .arg(norvex::kVersionMinor)
                                                 .arg(norvex::kVersionRevision));
     return cli::runCommand(cli::parseCommandLine(QCoreApplication::arguments()),
-                           {STDOUT_FILENO, stderr, ::isatty(STDERR_FILENO) == 1});
+                           {STDOUT_FILENO, stderr, cli::canRewriteLine(STDERR_FILENO)});
 }

@@ -38,11 +38,18 @@ int usageError(std::FILE* err, const QString& message) {
     return kUsage;
 }
 
+// Standard output failed: said, unless its reader has gone.
+int outputFailed(const OutputSink& out, std::FILE* err) {
+    if (!out.readerGone()) {
+        say(err, out.error());
+    }
+    return kOutputFailed;
+}
+
 int writeOnly(const QString& text, const Console& console) {
     OutputSink out(console.out);
     if (!out.write(text)) {
-        say(console.err, out.error());
-        return kOutputFailed;
+        return outputFailed(out, console.err);
     }
     return kAllAnswered;
 }
@@ -127,8 +134,7 @@ int writeDiff(const CommandLine& line, const ScanFile& previous,
         text = (DiffText(changes) << DiffSummary(changes)).join(u'\n') + u'\n';
     }
     if (!text.isEmpty() && !out.write(text)) {
-        say(err, out.error());
-        return kOutputFailed;
+        return outputFailed(out, err);
     }
     return DiffExitStatus(changes);
 }
@@ -162,10 +168,7 @@ private:
     }
     void prepareOutput();
     void takeResult(const HostResult& host);
-    int outputFailed() {
-        say(console_.err, out_.error());
-        return kOutputFailed;
-    }
+    int outputFailed() { return cli::outputFailed(out_, console_.err); }
 
     const CommandLine& line_;
     const Console& console_;

@@ -23,7 +23,7 @@ enum ExitCode {
 struct Console {
     int out;             // results, help and version
     std::FILE* err;      // messages and the progress line
-    bool errIsTerminal;  // only then a progress line
+    bool errIsTerminal;  // one that can rewrite a line (canRewriteLine): only then a progress line
 };
 
 // What a run takes from the system; tests give their own.

@@ -67,6 +67,7 @@ bool OutputSink::writeAll(QByteArrayView bytes, std::span<const qsizetype> recor
             }
             error_ =
                 QStringLiteral("write error: %1").arg(QString::fromLocal8Bit(std::strerror(code)));
+            readerGone_ = code == EPIPE;
             return false;
         }
         done += n;

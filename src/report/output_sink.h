@@ -35,6 +35,9 @@ public:
     bool failed() const { return !error_.isEmpty(); }
     // "write error: No space left on device".
     const QString& error() const { return error_; }
+    // The failure was a pipe whose reader has gone (`| head`): the reader has what it
+    // wanted, so the program ends quietly, as the standard tools do.
+    bool readerGone() const { return readerGone_; }
 
 private:
     // Writes all of `bytes`, whose records end at `recordEnds`; on failure a record that
@@ -46,6 +49,7 @@ private:
     QByteArray pending_;
     std::vector<qsizetype> recordEnds_;  // in pending_
     QString error_;
+    bool readerGone_ = false;
 };
 
 }  // namespace cli

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 
 namespace cli {
 
@@ -54,6 +56,11 @@ QString progressText(const ScanCounters& c) {
         text += QStringLiteral(", %1 left").arg(minutesAndSeconds(left));
     }
     return text;
+}
+
+bool canRewriteLine(int fd) {
+    const char* term = std::getenv("TERM");
+    return ::isatty(fd) == 1 && term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
 }
 
 ProgressLine::ProgressLine(std::FILE* terminal) : terminal_(terminal) {

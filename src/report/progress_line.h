@@ -15,6 +15,10 @@ namespace cli {
 // extrapolation from the hosts done so far.
 QString progressText(const ScanCounters& counters);
 
+// A terminal that can rewrite a line in place: fd is a terminal and TERM names one that
+// knows erase-line (not unset, empty or "dumb", where the control would show as text).
+bool canRewriteLine(int fd);
+
 class ProgressLine {
 public:
     // Takes over SIGINT and SIGTERM while it lives, to erase the line before the program

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <vector>
 
 #include "scan/host_scripts.h"
 
@@ -69,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NoTargets", {}, "no targets given"},
         UsageCase{"BadTarget", {"192.0.2.300"}, "'192.0.2.300': octet above 255"},
         UsageCase{
-            "UnknownOption", {"--colour", "127.0.0.1"}, "norvex-cli: unknown option 'colour'\n"},
+            "UnknownOption", {"--colour", "127.0.0.1"}, "norvex-cli: unknown option '--colour'\n"},
         UsageCase{"TimeoutZero", {"-t", "0", "127.0.0.1"}, "--timeout must be 1 to 60000"},
         UsageCase{"RetriesNotNumber", {"-r", "x", "127.0.0.1"}, "-r takes a count of retries"},
         UsageCase{"RateZero", {"--rate", "0", "127.0.0.1"}, "--rate must be 1 to 1000000"},
@@ -247,37 +248,62 @@ INSTANTIATE_TEST_SUITE_P(Cases, FullDiskTest,
                                            FullDiskCase{"Version", {"--version"}, false}),
                          [](const auto& row) { return std::string(row.param.label); });
 
-// A pipe whose reader has gone (closed before the program starts): a write error with its
-// message, not a silent end by SIGPIPE.
-TEST(CliProcess, ClosedPipeIsAWriteError) {
+struct ClosedPipeRun {
+    int status = -1;
+    QByteArray err;
+};
+
+// Runs norvex-cli with standard output into a pipe whose reader has gone (closed before
+// the program starts).
+ClosedPipeRun runIntoClosedPipe(const QStringList& arguments) {
     int out[2];
     int err[2];
-    ASSERT_EQ(::pipe(out), 0);
-    ASSERT_EQ(::pipe(err), 0);
+    EXPECT_EQ(::pipe(out), 0);
+    EXPECT_EQ(::pipe(err), 0);
     ::close(out[0]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    char program[] = NORVEX_CLI_PATH;
-    char help[] = "--help";
-    char* argv[] = {program, help, nullptr};
+    std::vector<QByteArray> words = {QByteArray(NORVEX_CLI_PATH)};
+    for (const QString& argument : arguments) {
+        words.push_back(argument.toLocal8Bit());
+    }
+    std::vector<char*> argv;
+    for (QByteArray& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    ASSERT_EQ(::posix_spawn(&pid, program, &actions, nullptr, argv, environ), 0);
+    EXPECT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     ::close(err[1]);
-    QByteArray message;
+    ClosedPipeRun run;
     char buffer[256];
     for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;) {
-        message.append(buffer, n);
+        run.err.append(buffer, n);
     }
     ::close(err[0]);
     int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 4);
-    EXPECT_EQ(message, QByteArray("norvex-cli: write error: Broken pipe\n"));
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// A reader that has gone (`norvex-cli ... | head`) has what it wanted: the program ends
+// at the failed write, with exit status 4 and without a word, as the standard tools do.
+TEST(CliProcess, ClosedPipeEndsQuietly) {
+    const ClosedPipeRun help = runIntoClosedPipe({QStringLiteral("--help")});
+    EXPECT_EQ(help.status, 4);
+    EXPECT_EQ(help.err, QByteArray());
+
+    const test_support::LoopbackPeer peers(cli_test::hostBehaviours({{loopback(74), Script::Answer}}));
+    const ClosedPipeRun scan = runIntoClosedPipe(
+        {QStringLiteral("--port"), QString::number(peers.port()), QStringLiteral("127.0.0.74")});
+    EXPECT_EQ(scan.status, 4);
+    EXPECT_EQ(scan.err, QByteArray());
 }
 
 TEST(CliProcess, BusySourcePortCannotScan) {

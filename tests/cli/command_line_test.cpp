@@ -180,7 +180,13 @@ INSTANTIATE_TEST_SUITE_P(
     Mistakes, CommandLineTest,
     ::testing::Values(
         ArgumentsCase{"NoTargets", {}, Action::Usage, "no targets given"},
-        ArgumentsCase{"UnknownOption", {"--colour", "x"}, Action::Usage, "unknown option 'colour'"},
+        ArgumentsCase{
+            "UnknownOption", {"--colour", "x"}, Action::Usage, "unknown option '--colour'"},
+        ArgumentsCase{"UnknownOptionWithValue",
+                      {"--time=300", "x"},
+                      Action::Usage,
+                      "unknown option '--time'"},
+        ArgumentsCase{"UnknownLetter", {"-k", "x"}, Action::Usage, "unknown option '-k'"},
         ArgumentsCase{
             "MissingValue", {"192.0.2.1", "-t"}, Action::Usage, "missing value after '-t'"},
         ArgumentsCase{"TimeoutZero",
@@ -284,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"ControlBytesInOptionEscaped",
                       {"--\x1b[2J", "x"},
                       Action::Usage,
-                      "unknown option '\\x1b[2J'"}),
+                      "unknown option '--\\x1b[2J'"}),
     [](const auto& row) { return std::string(row.param.label); });
 
 // What users of nbtscan and nmblookup type out of habit gets a message that says what it
@@ -312,22 +318,22 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"NmblookupAddressFlag",
                       {"-A", "198.18.7.11"},
                       Action::Usage,
-                      "unknown option 'A': no -A needed: give the address itself, e.g. "
+                      "unknown option '-A': no -A needed: give the address itself, e.g. "
                       "norvex-cli 192.0.2.10"},
         ArgumentsCase{"NbtscanRetransmits",
                       {"-m", "3", "198.18.7.11"},
                       Action::Usage,
-                      "unknown option 'm': -m is nbtscan's retransmit count; here it is -r N "
+                      "unknown option '-m': -m is nbtscan's retransmit count; here it is -r N "
                       "(--retries N)"},
         ArgumentsCase{"NbtscanBroadcast",
                       {"-B", "198.18.7.255"},
                       Action::Usage,
-                      "unknown option 'B': -B is nbtscan's broadcast; here --discover BROADCAST "
+                      "unknown option '-B': -B is nbtscan's broadcast; here --discover BROADCAST "
                       "names the address"},
         ArgumentsCase{"NbtscanBandwidth",
                       {"-b", "100", "198.18.7.11"},
                       Action::Usage,
-                      "unknown option 'b': -b is nbtscan's bandwidth; here --rate PPS limits "
+                      "unknown option '-b': -b is nbtscan's bandwidth; here --rate PPS limits "
                       "requests a second"}),
     [](const auto& row) { return std::string(row.param.label); });
 

@@ -133,6 +133,15 @@ def check_programs(root, prefix, version, program):
     shown = run([os.path.join(usr, "bin/norvex"), "--version"]).stdout.strip()
     if shown != f"Norvex {version}":
         fail(f"norvex --version printed {shown!r}, not 'Norvex {version}'")
+    # Help and a usage error answer without a display, as the man page says.
+    window = os.path.join(usr, "bin/norvex")
+    display_free = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    shown = run([window, "--help"], env=display_free)
+    if shown.returncode != 0 or not shown.stdout.startswith("Usage: norvex"):
+        fail(f"norvex --help exited {shown.returncode} with {shown.stdout[:60]!r}")
+    shown = run([window, "--bogus"], env=display_free)
+    if shown.returncode != 2 or "unknown option '--bogus'" not in shown.stderr:
+        fail(f"norvex --bogus exited {shown.returncode} with {shown.stderr!r}")
     cli = os.path.join(usr, "bin/norvex-cli")
     shown = run([cli, "--version"]).stdout.strip()
     if version not in shown:
@@ -155,9 +164,14 @@ def check_man_pages(root, prefix, program):
         if page is None:
             fail(f"man page {name}(1) is missing")
             continue
-        rendered = run(["man", "--warnings", "-l", page], env=dict(os.environ, MANWIDTH="80"))
-        if rendered.returncode != 0 or rendered.stderr.strip():
-            fail(f"man --warnings on {name}(1): {rendered.stderr.strip() or rendered.returncode}")
+        # An ASCII terminal (the C locale) and a UTF-8 one render the pages with other
+        # output devices and glyph tables.
+        for locale in ("C", "C.UTF-8"):
+            rendered = run(["man", "--warnings", "-l", page],
+                           env=dict(os.environ, MANWIDTH="80", LC_ALL=locale))
+            if rendered.returncode != 0 or rendered.stderr.strip():
+                fail(f"man --warnings on {name}(1) under LC_ALL={locale}: "
+                     f"{rendered.stderr.strip() or rendered.returncode}")
         if f"{name.upper()}(1)" not in rendered.stdout:
             fail(f"{name}(1) does not render its title")
         whatis = run(["lexgrog", page])
@@ -271,6 +285,8 @@ def check_completion(root, prefix):
             ("norvex-cli --lmhosts --", longs - formats),
             ("norvex-cli --codepage cp85", {"cp850", "cp852", "cp855", "cp857"}),
             ("norvex-cli --codepage=utf", {"utf-8"}),
+            ("norvex-cli --mac-format ", {"colon", "dash", "plain"}),
+            ("norvex-cli --mac-format=d", {"dash"}),
             ("norvex-cli --diff t", {"targets.lst"}),
             ("norvex-cli --discover ", set()),
             ("norvex-cli -r ", set()),
@@ -312,7 +328,7 @@ def check_man_options(pages, root, prefix):
 def check_changelog(changelog, version):
     with open(changelog, encoding="utf-8") as f:
         first = f.readline()
-    found = re.match(r"^norvex \(([^)-]+)-[^)]+\)", first)
+    found = re.match(r"^norvex \(([^)-]+)(?:-[^)]+)?\)", first)
     if not found or found.group(1) != version:
         fail(f"debian/changelog's latest entry {first.strip()!r} is not version {version}")
 

@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cmath>
@@ -34,6 +35,7 @@
 #include "info/frm_description.h"
 #include "platform/help_viewer.h"
 #include "shell/bas_norvex.h"
+#include "shell/qt_translations.h"
 #include "shell/status_message_panel.h"
 #include "sockets/socket_calls.h"
 #include "support/loopback_peer.h"
@@ -847,6 +849,42 @@ INSTANTIATE_TEST_SUITE_P(Fonts, NameListInFont,
                          ::testing::Values(FontCase{"DefaultFont", nullptr},
                                            FontCase{"JapaneseFont", "MotoyaLCedar"}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// Qt's own texts follow the user's language through the system's translations of Qt;
+// the window's own texts stay as they are.
+struct QtTextsCase {
+    const char* label;
+    const char* locale;
+    const char* copy;
+    const char* selectAll;
+};
+
+class QtTextsInLocale : public FrmNorvexTest, public ::testing::WithParamInterface<QtTextsCase> {};
+
+TEST_P(QtTextsInLocale, ResultBoxMenuInTheUsersLanguage) {
+    QTranslator qtTexts;
+    installQtTranslations(qtTexts, QLocale(QLatin1StringView(GetParam().locale)));
+    start();
+    auto* box = control<QLineEdit>("txtComputerName");
+    ASSERT_TRUE(box->isReadOnly());
+    box->setText(text("HOST01"));
+    const std::unique_ptr<QMenu> menu(box->createStandardContextMenu());
+    QStringList shown;
+    for (const QAction* action : menu->actions()) {
+        if (!action->isSeparator()) {
+            shown.append(action->text().section(u'\t', 0, 0));
+        }
+    }
+    EXPECT_EQ(shown, QStringList({text(GetParam().copy), text(GetParam().selectAll)}));
+    EXPECT_EQ(window->windowTitle(), text("Norvex"));
+    EXPECT_EQ(control<QAbstractButton>("cmdButton0")->text(), text("送信(&S)"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, QtTextsInLocale,
+                         ::testing::Values(QtTextsCase{"Japanese", "ja_JP", "コピー(&C)",
+                                                       "すべてを選択"},
+                                           QtTextsCase{"Default", "C", "&Copy", "Select All"}),
+                         [](const auto& row) { return std::string(row.param.label); });
 
 TEST(HelpFilePathTest, OneSeparatorBeforeTheFileName) {
     EXPECT_EQ(basNorvex::HelpFilePath(QStringLiteral("/")), QStringLiteral("/Norvex.hlp"));
