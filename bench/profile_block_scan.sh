@@ -11,6 +11,8 @@
 set -euo pipefail
 export PATH="$PATH:/usr/sbin:/sbin"
 cd "$(dirname "$0")/.."
+# Everything it sends stays on this machine: it runs inside a namespace with only a loopback.
+scripts/offline.sh --check 2>/dev/null || exec scripts/offline.sh "bench/${0##*/}" "$@"
 format=json
 block=198.19.0.0/20
 refused=
