@@ -9,7 +9,7 @@
 #
 # Refuses to run the command when the new namespace still has a way out. "--check" asks
 # the same of the namespace it runs in: it prints the route out and fails when there is
-# one. Either needs no datagram: the kernel is asked for a route to documentation addresses
+# one. Neither sends a datagram: the kernel is asked for a route to documentation addresses
 # (RFC 5737, RFC 3849), which no lab uses. The namespace needs root (unshare --net);
 # package installs need the network, so they run outside.
 set -euo pipefail
