@@ -11,6 +11,8 @@
 # Lab ids: three from NORVEX_BENCH_LAB_ID (default 226 + PID % 10 * 3).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Everything it sends stays on this machine: it runs inside a namespace with only a loopback.
+scripts/offline.sh --check 2>/dev/null || exec scripts/offline.sh "bench/${0##*/}" "$@"
 cli=${1:-build/default/src/cli/norvex-cli}
 runs=${2:-7}
 [[ $(id -u) -eq 0 ]] || { echo "cli_network_conditions.sh: must run as root (labs)" >&2; exit 1; }

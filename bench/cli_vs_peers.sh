@@ -23,6 +23,10 @@
 #   the same build folder)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# A package install needs the network, so it comes before going offline.
+[[ -x /usr/bin/time ]] || apt-get install -y time >/dev/null
+# Everything it sends stays on this machine: it runs inside a namespace with only a loopback.
+scripts/offline.sh --check 2>/dev/null || exec scripts/offline.sh "bench/${0##*/}" "$@"
 labs=1
 blocks=1
 case ${1:-} in
@@ -36,7 +40,6 @@ floor=$build/bench/nbstat_floor
 [[ $(id -u) -eq 0 ]] || { echo "cli_vs_peers.sh: must run as root (labs)" >&2; exit 1; }
 [[ -x $cli ]] || { echo "cli_vs_peers.sh: no executable $cli" >&2; exit 1; }
 command -v nbtscan >/dev/null || { echo "cli_vs_peers.sh: nbtscan missing (apt-get install nbtscan)" >&2; exit 1; }
-[[ -x /usr/bin/time ]] || apt-get install -y time >/dev/null
 if [[ -n $blocks ]]; then
   for tool in "$responder" "$floor"; do
     [[ -x $tool ]] || { echo "cli_vs_peers.sh: no executable $tool (scripts/build.sh default)" >&2; exit 1; }

@@ -11,6 +11,8 @@
 set -euo pipefail
 export PATH="$PATH:/usr/sbin:/sbin"
 cd "$(dirname "$0")/.."
+# Everything it sends stays on this machine: it runs inside a namespace with only a loopback.
+scripts/offline.sh --check 2>/dev/null || exec scripts/offline.sh "bench/${0##*/}" "$@"
 format=json
 block=198.19.0.0/20
 refused=
@@ -59,13 +61,14 @@ printf 'norvex-cli %s on %s: %s hosts, wall %.2f s, user %.2f s, sys %.2f s, %.1
 run perf record -q -e cpu-clock -F 4000 --call-graph dwarf,16384 -o "$work/perf.data" \
   "$cli" -q $flag -r 0 "$targets" >/dev/null 2>&1 || true
 echo
+# head ends the report early, which ends perf with SIGPIPE: that is no failure.
 echo "share of samples by library:"
 perf report -i "$work/perf.data" --no-children --sort dso --stdio -g none 2>/dev/null |
-  grep '%' | head -8
+  grep '%' | head -8 || true
 echo
 echo "inclusive share of samples (children), top functions:"
 perf report -i "$work/perf.data" --children --sort symbol --stdio -g none 2>/dev/null |
-  grep '%' | grep -v '0x0000\|0xffff' | sed 's/  */ /g' | cut -c1-110 | head -45
+  grep '%' | grep -v '0x0000\|0xffff' | sed 's/  */ /g' | cut -c1-110 | head -45 || true
 
 run strace -c -o "$work/strace" "$cli" -q $flag -r 0 "$targets" >/dev/null 2>&1 || true
 echo

@@ -4,7 +4,7 @@
 # each of them (tests/block/block_responder).
 #
 #   block.sh up     [--id N] [--block CIDR] [--silent PCT] [--refused PCT] [--threads T]
-#                   [--empty] [--owner PID] [--responder PATH]
+#                   [--empty] [--owner PID] [--responder PATH] [--uplink-ok]
 #   block.sh exec   [--id N] -- COMMAND [ARG...]
 #   block.sh down   [--id N]
 #   block.sh status [--id N]
@@ -21,6 +21,9 @@
 # `block_responder --block CIDR --silent S --refused R --list` prints which is which.
 # --empty starts no responder: every address of the block is refused by the kernel itself.
 # ICMP errors are not rate-limited inside the namespace.
+#
+# "up" refuses to run in a namespace with a way out of the machine (a default route) unless
+# given --uplink-ok: blocks belong inside scripts/offline.sh, with the scanners that use them.
 #
 # With --owner the responder ends when that process does. The default id comes from
 # NORVEX_BLOCK_ID, else 0. Exit codes: 0 done, 1 failure, 2 usage, 3 the id is in use.
@@ -48,6 +51,7 @@ threads=1
 empty=
 owner=
 responder=$root/build/default/tests/block/block_responder
+uplink_ok=
 while [[ $# -gt 0 ]]; do
   case $1 in
     --id) id=${2:?}; shift 2 ;;
@@ -58,6 +62,7 @@ while [[ $# -gt 0 ]]; do
     --empty) empty=1; shift ;;
     --owner) owner=${2:?}; shift 2 ;;
     --responder) responder=${2:?}; shift 2 ;;
+    --uplink-ok) uplink_ok=1; shift ;;
     --) shift; break ;;
     *) usage ;;
   esac
@@ -118,6 +123,8 @@ teardown() {
 
 cmd_up() {
   need_root
+  [[ -n $uplink_ok ]] || "$root/scripts/offline.sh" --check ||
+    die "refusing to bring a block up here: run it inside scripts/offline.sh (or pass --uplink-ok)"
   local bounds first last
   bounds=$(block_bounds "$block") || exit 1
   first=${bounds%$'\n'*} last=${bounds#*$'\n'}

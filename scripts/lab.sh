@@ -3,6 +3,7 @@
 #
 #   lab.sh up     [--id N] [--hosts K] [--stopped S] [--silent Z] [--loss P] [--owner PID]
 #                 [--timeout SEC] [--aliases A] [--master-browser] [--multihomed]
+#                 [--uplink-ok]
 #   lab.sh down   [--id N]
 #   lab.sh status [--id N]
 #   lab.sh check  [--id N]
@@ -34,7 +35,10 @@
 #
 # Nothing is sent beyond the lab's own subnet: hosts have no route but their /24, the bridge
 # has no other port, IPv6 is off on every lab interface, and each nmbd is kept local (no
-# WINS, no announcements, no browse master, broadcast name resolution only).
+# WINS, no announcements, no browse master, broadcast name resolution only). Labs belong
+# inside scripts/offline.sh, a namespace with only a loopback whose links they hang off:
+# "up" refuses a namespace with a way out of the machine (a default route) unless given
+# --uplink-ok, for a machine of one's own where the route check alone keeps guarding.
 #
 # Exit codes: 0 done, 1 failure, 2 usage, 3 the id is in use by a lab that is up.
 set -euo pipefail
@@ -45,7 +49,7 @@ die() {
   exit 1
 }
 usage() {
-  sed -n '4,7p' "$0" | sed 's/^# *//' >&2
+  sed -n '4,9p' "$0" | sed 's/^# *//' >&2
   exit 2
 }
 
@@ -62,6 +66,7 @@ timeout_s=
 aliases=0
 master=0
 multihomed=0
+uplink_ok=0
 while [[ $# -gt 0 ]]; do
   case $1 in
     --id) id=${2:?}; shift 2 ;;
@@ -74,6 +79,7 @@ while [[ $# -gt 0 ]]; do
     --aliases) aliases=${2:?}; shift 2 ;;
     --master-browser) master=1; shift ;;
     --multihomed) multihomed=1; shift ;;
+    --uplink-ok) uplink_ok=1; shift ;;
     *) usage ;;
   esac
 done
@@ -283,6 +289,8 @@ answers() { # index
 
 cmd_up() {
   need_root
+  ((uplink_ok)) || "$(dirname "$0")/offline.sh" --check ||
+    die "refusing to bring a lab up here: run it inside scripts/offline.sh (or pass --uplink-ok)"
   command -v nmbd >/dev/null || die "nmbd not found (Debian package samba)"
   command -v nmblookup >/dev/null || die "nmblookup not found (Debian package samba-common-bin)"
   take_lock nowait

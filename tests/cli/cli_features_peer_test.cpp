@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -206,11 +207,18 @@ TEST_F(DiscoveryPeerTest, DiffReportsAStoppedHostAndARenamedOne) {
         QStringLiteral("ip"), {"netns", "exec", QStringLiteral("nvx%1h2").arg(lab_.id()), "nmbd",
                                "--foreground", "-s", renamedConf}));
     // Until the renamed host answers (the lab's teardown ends this nmbd with the others).
+    // Before its nmbd has bound port 137 the host refuses at once, and 40 refused scans take
+    // a quarter of a second, less than nmbd's start on a loaded machine: the wait is bounded
+    // in time, not in attempts.
+    const QDeadlineTimer deadline(20'000);
     bool answering = false;
-    for (int attempt = 0; attempt < 40 && !answering; ++attempt) {
+    while (!answering && !deadline.hasExpired()) {
         answering = runCli({"-q", "--summary", "-t", "250", at(12)}).out.contains(u"RENAMED02");
+        if (!answering) {
+            QThread::msleep(100);
+        }
     }
-    ASSERT_TRUE(answering);
+    ASSERT_TRUE(answering) << "RENAMED02 did not answer within 20 s";
 
     const CliRun text = runCli(QStringList{"-q", "--diff", previous} + targets);
     EXPECT_EQ(text.exitCode, 1) << text.err.toStdString();
