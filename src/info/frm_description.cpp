@@ -7,12 +7,12 @@
 #include <QScreen>
 #include <stdexcept>
 
-#include "info/window_frame.h"
 #include "platform/pointer.h"
 #include "query/name_reference.h"
 #include "sockets/app_error.h"
 #include "sockets/application.h"
 #include "ui_common/twips.h"
+#include "ui_common/window_frame.h"
 #include "ui_common/window_placement.h"
 
 namespace {
@@ -89,8 +89,8 @@ void frmDescription::placeBesideMainWindow() {
         throw std::runtime_error("メインウィンドウがありません");
     }
     const QRect screenArea = screen->geometry();
-    const QRect main = mainWindow_->frameGeometry();
-    const QSize outer = size() + info::frameExtent(mainWindow_);
+    const QRectF main = window_frame::outerGeometry(mainWindow_);
+    const QSizeF outer = QSizeF(size()) + window_frame::extent(mainWindow_);
 
     const placement::Point mainTopLeft{twips::fromPixels(main.x() - screenArea.x()),
                                        twips::fromPixels(main.y() - screenArea.y())};
@@ -100,9 +100,10 @@ void frmDescription::placeBesideMainWindow() {
         {twips::fromPixels(outer.width()), twips::fromPixels(outer.height())});
 
     if (pair.mainWindow.left != mainTopLeft.left || pair.mainWindow.top != mainTopLeft.top) {
-        mainWindow_->move(screenArea.x() + twips::toPixels(pair.mainWindow.left),
-                          screenArea.y() + twips::toPixels(pair.mainWindow.top));
+        window_frame::moveOuter(
+            mainWindow_,
+            screenArea.topLeft() + twips::toPoint(pair.mainWindow.left, pair.mainWindow.top));
     }
-    move(screenArea.x() + twips::toPixels(pair.referenceWindow.left),
-         screenArea.y() + twips::toPixels(pair.referenceWindow.top));
+    window_frame::moveOuter(this, screenArea.topLeft() + twips::toPoint(pair.referenceWindow.left,
+                                                                        pair.referenceWindow.top));
 }

@@ -9,6 +9,7 @@
 #include "platform/program_end.h"
 #include "shell/frm_norvex.h"
 #include "sockets/application.h"
+#include "ui_common/fixed_size_window.h"
 
 namespace basNorvex {
 
@@ -46,7 +47,7 @@ std::unique_ptr<frmNorvex> Main(const QString& programFolder, basNetBios::QueryS
     if (!window->Load() || platform::current<platform::ProgramEnd>().ended()) {
         return nullptr;
     }
-    window->show();
+    fixed_size::show(window.get());
     return window;
 }
 
