@@ -11,6 +11,7 @@
 #include "sockets/app_error.h"
 #include "sockets/application.h"
 #include "ui_common/fixed_size_window.h"
+#include "ui_common/program_icon.h"
 #include "ui_common/twips.h"
 #include "ui_common/window_frame.h"
 #include "ui_common/window_placement.h"
@@ -63,7 +64,7 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(true);
     setObjectName(QStringLiteral("frmAbout"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/norvex.png")));
+    setWindowIcon(programIcon());
     setFixedSize(twips::toPixels(kClientWidth), twips::toPixels(kClientHeight));
 
     picIcon = label(this, "picIcon", 300, 240, 480, 480);

@@ -11,6 +11,7 @@
 #include "query/name_reference.h"
 #include "sockets/app_error.h"
 #include "sockets/application.h"
+#include "ui_common/program_icon.h"
 #include "ui_common/twips.h"
 #include "ui_common/window_frame.h"
 #include "ui_common/window_placement.h"
@@ -33,7 +34,7 @@ frmDescription::frmDescription(QWidget* mainWindow) : mainWindow_(mainWindow) {
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("frmDescription"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/norvex.png")));
+    setWindowIcon(programIcon());
     setFixedSize(twips::toPixels(kClientWidth), twips::toPixels(kClientHeight));
 
     Frame1 = new QGroupBox(kFrame1, this);

@@ -27,6 +27,7 @@
 #include "sockets/app_error.h"
 #include "sockets/application.h"
 #include "sockets/host_addresses.h"
+#include "ui_common/program_icon.h"
 #include "ui_common/twips.h"
 #include "ui_common/window_frame.h"
 #include "ui_common/window_placement.h"
@@ -116,7 +117,7 @@ frmNorvex::frmNorvex(QString helpFilePath, basNetBios::QuerySettings settings)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/norvex.png")));
+    setWindowIcon(programIcon());
     setObjectName(QStringLiteral("frmNorvex"));
     createControls();
     createMenu();

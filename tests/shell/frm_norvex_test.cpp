@@ -36,6 +36,7 @@
 #include "info/frm_description.h"
 #include "platform/help_viewer.h"
 #include "shell/bas_norvex.h"
+#include "shell/message_box_window.h"
 #include "shell/status_message_panel.h"
 #include "sockets/socket_calls.h"
 #include "support/loopback_responder.h"
@@ -694,6 +695,22 @@ TEST_F(FrmNorvexTest, ContextMenuCopiesThePickedRowsOrAllRows) {
     EXPECT_EQ(focused(), address);
     ASSERT_EQ(list->topLevelItemCount(), 3);
     EXPECT_EQ(list->topLevelItem(1)->text(0), text("LABGROUP       "));
+}
+
+// The program's message boxes carry its icon for their title bar, as its windows do.
+TEST_F(FrmNorvexTest, MessageBoxesCarryTheProgramIcon) {
+    start();
+    QtMessageBoxes shown;
+    QImage icon;
+    QTimer::singleShot(100, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            icon = box->windowIcon().pixmap(32, 32).toImage();
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    shown.show(text("IPアドレスが不正です！"), platform::BoxIcon::Warning, text("Norvex"));
+    ASSERT_FALSE(icon.isNull()) << "the box has no icon";
+    EXPECT_EQ(icon, window->windowIcon().pixmap(32, 32).toImage());
 }
 
 // A query started with the mouse leaves the focus on "送信(&S)"; disabling it must not hand
