@@ -8,9 +8,11 @@
 # have started outside our lab namespaces is reported as an error.
 set -euo pipefail
 
+# fonts-noto-cjk: a Japanese font whose Latin letters are proportional, so that the names in
+# the list read as clearly as in the default font (the windows and their tests use it).
 # libxcb1-dev: the windows tell an X11 window manager their fixed sizes themselves.
 build_packages=(qt6-base-dev qt6-base-dev-tools libqt6svg6 libxcb1-dev cmake g++ ninja-build
-  libgtest-dev librsvg2-bin fonts-motoya-l-cedar ieee-data)
+  libgtest-dev librsvg2-bin fonts-noto-cjk ieee-data)
 test_packages=(xvfb xauth samba samba-common-bin nbtscan iproute2 clang libclang-rt-14-dev
   bsdextrautils python3 procps nftables
   build-essential debhelper dpkg-dev lintian git binutils desktop-file-utils appstream man-db

@@ -44,13 +44,13 @@ frmDescription::frmDescription(QWidget* mainWindow) : mainWindow_(mainWindow) {
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
     twips::place(cmdClose, 6240, 210, 915, 345);
     cmdClose->setDefault(true);
-    lblDescription1 = new QLabel(Frame1);
+    lblDescription1 = new FixedLinesLabel(Frame1);
     lblDescription1->setObjectName(QStringLiteral("lblDescription1"));
     twips::place(lblDescription1, 150, 240, 7035, 4395);
-    lblDescription2 = new QLabel(Frame1);
+    lblDescription2 = new FixedLinesLabel(Frame1);
     lblDescription2->setObjectName(QStringLiteral("lblDescription2"));
     twips::place(lblDescription2, 150, 4560, 7035, 2265);
-    for (QLabel* label : {lblDescription1, lblDescription2}) {
+    for (FixedLinesLabel* label : {lblDescription1, lblDescription2}) {
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setTextFormat(Qt::PlainText);
     }

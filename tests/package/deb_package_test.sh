@@ -69,7 +69,7 @@ fi
 cat "$work/lintian.log"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in fonts-motoya-l-cedar ieee-data libqt6widgets6 libqt6core6; do
+for needed in fonts-noto-cjk ieee-data libqt6widgets6 libqt6core6; do
   if [[ ", $depends," != *", $needed"[\ ,]* ]]; then
     echo "FAIL: Depends lacks $needed: $depends"
     status=1

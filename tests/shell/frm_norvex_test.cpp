@@ -998,7 +998,7 @@ TEST_P(NameListInFont, EveryCellOfTheWidestAnswersShowsWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Fonts, NameListInFont,
                          ::testing::Values(FontCase{"DefaultFont", nullptr},
-                                           FontCase{"JapaneseFont", "MotoyaLCedar"}),
+                                           FontCase{"JapaneseFont", "Noto Sans CJK JP"}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST(HelpFilePathTest, OneSeparatorBeforeTheFileName) {
