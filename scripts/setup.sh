@@ -17,7 +17,7 @@ test_packages=(xvfb xauth samba samba-common-bin nbtscan iproute2 clang libclang
   bsdextrautils python3 procps nftables
   build-essential debhelper dpkg-dev lintian git binutils desktop-file-utils appstream man-db
   bash-completion
-  jwm xdotool x11-utils dbus at-spi2-core python3-pyatspi locales)
+  jwm openbox xdotool xclip x11-utils dbus at-spi2-core python3-pyatspi locales)
 
 want=("${build_packages[@]}")
 if [[ "${1:-}" == "--test" ]]; then
