@@ -8,13 +8,16 @@
 # have started outside our lab namespaces is reported as an error.
 set -euo pipefail
 
-build_packages=(qt6-base-dev qt6-base-dev-tools libqt6svg6 cmake g++ ninja-build libgtest-dev
-  librsvg2-bin fonts-motoya-l-cedar ieee-data qt6-translations-l10n)
+# fonts-noto-cjk: a Japanese font whose Latin letters are proportional, so that the names in
+# the list read as clearly as in the default font (the windows and their tests use it).
+# libxcb1-dev: the windows tell an X11 window manager their fixed sizes themselves.
+build_packages=(qt6-base-dev qt6-base-dev-tools libqt6svg6 libxcb1-dev cmake g++ ninja-build
+  libgtest-dev librsvg2-bin fonts-noto-cjk ieee-data qt6-translations-l10n)
 test_packages=(xvfb xauth samba samba-common-bin nbtscan iproute2 clang libclang-rt-14-dev
   bsdextrautils python3 procps nftables
   build-essential debhelper dpkg-dev lintian git binutils desktop-file-utils appstream man-db
   bash-completion autopkgtest
-  jwm xdotool x11-utils dbus at-spi2-core python3-pyatspi locales)
+  jwm openbox xdotool xclip x11-utils dbus at-spi2-core python3-pyatspi locales)
 
 want=("${build_packages[@]}")
 if [[ "${1:-}" == "--test" ]]; then

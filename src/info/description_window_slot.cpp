@@ -1,9 +1,11 @@
 #include "info/description_window_slot.h"
 
+#include "ui_common/fixed_size_window.h"
+
 void DescriptionWindowSlot::open() {
     close();
     window_ = new frmDescription(mainWindow_);
-    window_->show();
+    fixed_size::show(window_);
 }
 
 void DescriptionWindowSlot::hide() {

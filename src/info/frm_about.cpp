@@ -7,12 +7,14 @@
 #include <stdexcept>
 
 #include "info/system_info.h"
-#include "info/window_frame.h"
 #include "platform/pointer.h"
-#include "ui_common/twips.h"
-#include "ui_common/window_placement.h"
-#include "sockets/app_error.h"
 #include "product/application.h"
+#include "sockets/app_error.h"
+#include "ui_common/fixed_size_window.h"
+#include "ui_common/program_icon.h"
+#include "ui_common/twips.h"
+#include "ui_common/window_frame.h"
+#include "ui_common/window_placement.h"
 
 namespace {
 
@@ -62,7 +64,7 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(true);
     setObjectName(QStringLiteral("frmAbout"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/norvex.png")));
+    setWindowIcon(programIcon());
     setFixedSize(twips::toPixels(kClientWidth), twips::toPixels(kClientHeight));
 
     picIcon = label(this, "picIcon", 300, 240, 480, 480);
@@ -104,6 +106,8 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner) {
 
 void frmAbout::ShowModal(QWidget* owner) {
     frmAbout box(owner);
+    // Modal from the start (setModal), so exec() finds it shown and only waits.
+    fixed_size::show(&box);
     box.exec();
 }
 
@@ -117,12 +121,11 @@ void frmAbout::Load() {
             throw std::runtime_error("画面の大きさを取得できません");
         }
         const QRect screenArea = screen->geometry();
-        const QSize outer = size() + info::frameExtent(parentWidget());
+        const QSizeF outer = QSizeF(size()) + window_frame::extent(parentWidget());
         const placement::Point place = placement::upperCentre(
             twips::fromPixels(screenArea.width()), twips::fromPixels(screenArea.height()),
             twips::fromPixels(outer.width()), twips::fromPixels(outer.height()));
-        move(screenArea.x() + twips::toPixels(place.left),
-             screenArea.y() + twips::toPixels(place.top));
+        window_frame::moveOuter(this, screenArea.topLeft() + twips::toPoint(place.left, place.top));
 
         const QPixmap icon = windowIcon().pixmap(32, 32);
         picIcon->setPixmap(icon);

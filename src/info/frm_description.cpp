@@ -8,11 +8,12 @@
 #include <stdexcept>
 
 #include "info/name_reference.h"
-#include "info/window_frame.h"
 #include "platform/pointer.h"
 #include "product/application.h"
 #include "sockets/app_error.h"
+#include "ui_common/program_icon.h"
 #include "ui_common/twips.h"
+#include "ui_common/window_frame.h"
 #include "ui_common/window_placement.h"
 
 namespace {
@@ -33,7 +34,7 @@ frmDescription::frmDescription(QWidget* mainWindow) : mainWindow_(mainWindow) {
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("frmDescription"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/norvex.png")));
+    setWindowIcon(programIcon());
     setFixedSize(twips::toPixels(kClientWidth), twips::toPixels(kClientHeight));
 
     Frame1 = new QGroupBox(kFrame1, this);
@@ -43,13 +44,13 @@ frmDescription::frmDescription(QWidget* mainWindow) : mainWindow_(mainWindow) {
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
     twips::place(cmdClose, 6240, 210, 915, 345);
     cmdClose->setDefault(true);
-    lblDescription1 = new QLabel(Frame1);
+    lblDescription1 = new FixedLinesLabel(Frame1);
     lblDescription1->setObjectName(QStringLiteral("lblDescription1"));
     twips::place(lblDescription1, 150, 240, 7035, 4395);
-    lblDescription2 = new QLabel(Frame1);
+    lblDescription2 = new FixedLinesLabel(Frame1);
     lblDescription2->setObjectName(QStringLiteral("lblDescription2"));
     twips::place(lblDescription2, 150, 4560, 7035, 2265);
-    for (QLabel* label : {lblDescription1, lblDescription2}) {
+    for (FixedLinesLabel* label : {lblDescription1, lblDescription2}) {
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setTextFormat(Qt::PlainText);
     }
@@ -89,8 +90,8 @@ void frmDescription::placeBesideMainWindow() {
         throw std::runtime_error("メインウィンドウがありません");
     }
     const QRect screenArea = screen->geometry();
-    const QRect main = mainWindow_->frameGeometry();
-    const QSize outer = size() + info::frameExtent(mainWindow_);
+    const QRectF main = window_frame::outerGeometry(mainWindow_);
+    const QSizeF outer = QSizeF(size()) + window_frame::extent(mainWindow_);
 
     const placement::Point mainTopLeft{twips::fromPixels(main.x() - screenArea.x()),
                                        twips::fromPixels(main.y() - screenArea.y())};
@@ -100,9 +101,10 @@ void frmDescription::placeBesideMainWindow() {
         {twips::fromPixels(outer.width()), twips::fromPixels(outer.height())});
 
     if (pair.mainWindow.left != mainTopLeft.left || pair.mainWindow.top != mainTopLeft.top) {
-        mainWindow_->move(screenArea.x() + twips::toPixels(pair.mainWindow.left),
-                          screenArea.y() + twips::toPixels(pair.mainWindow.top));
+        window_frame::moveOuter(
+            mainWindow_,
+            screenArea.topLeft() + twips::toPoint(pair.mainWindow.left, pair.mainWindow.top));
     }
-    move(screenArea.x() + twips::toPixels(pair.referenceWindow.left),
-         screenArea.y() + twips::toPixels(pair.referenceWindow.top));
+    window_frame::moveOuter(this, screenArea.topLeft() + twips::toPoint(pair.referenceWindow.left,
+                                                                        pair.referenceWindow.top));
 }

@@ -5,8 +5,9 @@
 #include <QDialog>
 #include <QPointer>
 
+#include "info/fixed_lines_label.h"
+
 class QGroupBox;
-class QLabel;
 class QPushButton;
 
 class frmDescription : public QDialog {
@@ -19,8 +20,8 @@ public:
 
     QGroupBox* Frame1 = nullptr;
     QPushButton* cmdClose = nullptr;
-    QLabel* lblDescription1 = nullptr;
-    QLabel* lblDescription2 = nullptr;
+    FixedLinesLabel* lblDescription1 = nullptr;
+    FixedLinesLabel* lblDescription2 = nullptr;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

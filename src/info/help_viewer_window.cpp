@@ -8,6 +8,7 @@
 
 #include "platform/help_viewer.h"
 #include "product/application.h"
+#include "ui_common/program_icon.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ HelpViewerWindow::HelpViewerWindow() : browser_(new QTextBrowser(this)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("helpViewer"));
     setWindowTitle(kTitle.arg(norvex::kApplicationTitle));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/norvex.png")));
+    setWindowIcon(programIcon());
     browser_->setObjectName(QStringLiteral("helpBrowser"));
     browser_->setOpenExternalLinks(false);
     auto* layout = new QVBoxLayout(this);

@@ -7,8 +7,9 @@
 #include "platform/message_boxes.h"
 #include "platform/pointer.h"
 #include "platform/program_end.h"
-#include "shell/frm_norvex.h"
 #include "product/application.h"
+#include "shell/frm_norvex.h"
+#include "ui_common/fixed_size_window.h"
 
 namespace basNorvex {
 
@@ -46,7 +47,7 @@ std::unique_ptr<frmNorvex> Main(const QString& programFolder, basNetBios::QueryS
     if (!window->Load() || platform::current<platform::ProgramEnd>().ended()) {
         return nullptr;
     }
-    window->show();
+    fixed_size::show(window.get());
     return window;
 }
 

@@ -27,7 +27,9 @@
 #include "sockets/app_error.h"
 #include "product/application.h"
 #include "sockets/host_addresses.h"
+#include "ui_common/program_icon.h"
 #include "ui_common/twips.h"
+#include "ui_common/window_frame.h"
 #include "ui_common/window_placement.h"
 
 namespace {
@@ -115,7 +117,7 @@ frmNorvex::frmNorvex(QString helpFilePath, basNetBios::QuerySettings settings)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/norvex.png")));
+    setWindowIcon(programIcon());
     setObjectName(QStringLiteral("frmNorvex"));
     createControls();
     createMenu();
@@ -326,11 +328,11 @@ void frmNorvex::placeOnScreen() {
     const QRect screen = primary->geometry();
     // The outer size as far as it is known: before the window manager has framed the window
     // it is the client size, and the window is placed again once the frame is known.
-    placedOuterSize_ = frameGeometry().size();
+    placedOuterSize_ = window_frame::outerGeometry(this).size();
     const placement::Point place = placement::upperCentre(
         twips::fromPixels(screen.width()), twips::fromPixels(screen.height()),
         twips::fromPixels(placedOuterSize_.width()), twips::fromPixels(placedOuterSize_.height()));
-    move(screen.x() + twips::toPixels(place.left), screen.y() + twips::toPixels(place.top));
+    window_frame::moveOuter(this, screen.topLeft() + twips::toPoint(place.left, place.top));
 }
 
 bool frmNorvex::event(QEvent* event) {
@@ -344,7 +346,8 @@ bool frmNorvex::event(QEvent* event) {
          type == QEvent::WindowActivate) &&
         frameGeometry().size() != size()) {
         placedWithFrame_ = true;
-        if (frameGeometry().size() != placedOuterSize_ && QGuiApplication::primaryScreen()) {
+        if (window_frame::outerGeometry(this).size() != placedOuterSize_ &&
+            QGuiApplication::primaryScreen()) {
             placeOnScreen();
         }
     }

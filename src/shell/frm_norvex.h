@@ -81,7 +81,7 @@ private:
     basNetBios::QueryController controller_;
     DescriptionWindowSlot frmDescription_{this};
     bool unloaded_ = false;
-    QSize placedOuterSize_;
+    QSizeF placedOuterSize_;
     bool placedWithFrame_ = false;
 
     QGroupBox* Frame1 = nullptr;

@@ -1,13 +1,22 @@
 #include "shell/name_list.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QMenu>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <algorithm>
 
 #include "ui_common/column_widths.h"
 
 namespace {
+
+const QString kCopy = QStringLiteral("コピー(&C)");
+const QString kCopyAll = QStringLiteral("すべてコピー(&A)");
 
 // Some fonts draw the underscore, and the tails of letters such as g, j or ｊ, on the last
 // pixel row of the line height they report or below it, where a row only as tall as that
@@ -39,6 +48,9 @@ public:
 
 NameList::NameList(QWidget* parent) : QTreeWidget(parent) {
     setItemDelegate(new RowDelegate(this));
+    // Rows are picked with the mouse (Shift and Ctrl widen the pick) for the context menu to
+    // copy; the keyboard focus goes back to the target box all the same.
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
 }
 
 void NameList::setUpColumns(const QStringList& headers, std::vector<int> specifiedWidths) {
@@ -86,5 +98,66 @@ void NameList::fitColumns() {
         if (columnWidth(static_cast<int>(column)) != widths[column]) {
             setColumnWidth(static_cast<int>(column), widths[column]);
         }
+    }
+}
+
+bool NameList::showsWhole(const QModelIndex& index) const {
+    // The cell lies wholly in view, and its column holds the text as drawn (its trailing
+    // spaces take no room) with the cell's margins.
+    const QRect cell = visualRect(index);
+    if (!viewport()->rect().contains(cell)) {
+        return false;
+    }
+    QString drawn = index.data().toString();
+    while (drawn.endsWith(u' ')) {
+        drawn.chop(1);
+    }
+    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    return fontMetrics().horizontalAdvance(drawn) + margins <= cell.width();
+}
+
+bool NameList::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) {
+        return QTreeWidget::viewportEvent(event);
+    }
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    if (index.isValid() && !showsWhole(index)) {
+        QToolTip::showText(help->globalPos(), index.data().toString(), viewport(),
+                           visualRect(index));
+    } else {
+        QToolTip::hideText();
+    }
+    return true;
+}
+
+QString NameList::rowsText(bool selectedOnly) const {
+    QString text;
+    for (int row = 0; row < topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* item = topLevelItem(row);
+        if (selectedOnly && !item->isSelected()) {
+            continue;
+        }
+        QStringList cells;
+        for (int column = 0; column < columnCount(); ++column) {
+            cells << item->text(column);
+        }
+        text += cells.join(u'\t') + u'\n';
+    }
+    return text;
+}
+
+void NameList::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("lstStatusMenu"));
+    QAction* copy = menu.addAction(kCopy);
+    copy->setObjectName(QStringLiteral("copyRows"));
+    copy->setEnabled(!selectedItems().isEmpty());
+    QAction* copyAll = menu.addAction(kCopyAll);
+    copyAll->setObjectName(QStringLiteral("copyAllRows"));
+    copyAll->setEnabled(topLevelItemCount() > 0);
+    const QAction* chosen = menu.exec(event->globalPos());
+    if (chosen != nullptr) {
+        QGuiApplication::clipboard()->setText(rowsText(chosen == copy));
     }
 }

@@ -3,7 +3,9 @@
 // lstStatus: the remote name table in report view. Its columns start at the widths the
 // window's layout measures and widen to their content, within the list's own width, so that
 // every name, suffix, type and state shows whole without scrolling sideways; its rows are
-// tall enough for the glyphs that reach below the baseline (underscores in names).
+// tall enough for the glyphs that reach below the baseline (underscores in names). A cell
+// that the list cannot show whole (out of view in part, or narrowed by the user) has its
+// whole text as its tooltip. Its context menu copies the picked rows or all rows as text.
 
 #include <QStringList>
 #include <QTreeWidget>
@@ -21,9 +23,17 @@ public:
     // Removes every row; the next rows open scrolled to the top.
     void clearRows();
 
+protected:
+    bool viewportEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
 private:
     void fitColumns();
     int room() const;
+    bool showsWhole(const QModelIndex& index) const;
+    // The rows as the context menu copies them: name, suffix, type and state separated by
+    // tabs, one row a line.
+    QString rowsText(bool selectedOnly) const;
 
     std::vector<int> specified_;
     std::vector<int> needed_;

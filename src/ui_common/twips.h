@@ -19,8 +19,12 @@ inline double perPixel() {
 inline int toPixels(double value) {
     return static_cast<int>(std::lround(value / perPixel()));
 }
-inline double fromPixels(int pixels) {
+inline double fromPixels(double pixels) {
     return pixels * perPixel();
+}
+// A position in pixels, not rounded to whole ones.
+inline QPointF toPoint(double left, double top) {
+    return {left / perPixel(), top / perPixel()};
 }
 
 // Places a control at a position and size given in twips within its container.

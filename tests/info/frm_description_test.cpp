@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "info/description_window_slot.h"
 #include "info/name_reference.h"
@@ -87,25 +93,80 @@ TEST_F(DescriptionWindow, LoadsCaptionTextsAndControls) {
     delete window;
 }
 
-// In the program's window font, the default one and the Japanese one, every line of both
-// tables shows in its label.
+// The dark pixels of a picture: text drawn in black on the window's colour.
+std::vector<QPoint> ink(const QImage& picture) {
+    std::vector<QPoint> dark;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (qGray(picture.pixel(x, y)) < 128) {
+                dark.emplace_back(x, y);
+            }
+        }
+    }
+    return dark;
+}
+
+// The ink of one line drawn alone in the label's font and colours, relative to its baseline.
+std::vector<QPoint> lineInk(const QLabel* label, const QString& line) {
+    const QFontMetrics metrics(label->font());
+    QImage picture(label->width() + 50, 3 * metrics.lineSpacing(), QImage::Format_RGB32);
+    picture.fill(label->palette().color(QPalette::Window));
+    QPainter painter(&picture);
+    painter.setFont(label->font());
+    painter.setPen(label->palette().color(QPalette::WindowText));
+    const int baseline = metrics.lineSpacing() + metrics.ascent();
+    painter.drawText(label->contentsRect().left(), baseline, line);
+    painter.end();
+    std::vector<QPoint> dark = ink(picture);
+    for (QPoint& point : dark) {
+        point.ry() -= baseline;
+    }
+    return dark;
+}
+
+// The first baseline from `from` down at which the label shows all of the line's ink.
+std::optional<int> baselineOf(const QImage& shown, const std::vector<QPoint>& line, int from) {
+    for (int baseline = from; baseline < shown.height(); ++baseline) {
+        const bool all = std::all_of(line.begin(), line.end(), [&](QPoint point) {
+            const QPoint at(point.x(), baseline + point.y());
+            return shown.rect().contains(at) && qGray(shown.pixel(at)) < 128;
+        });
+        if (all) {
+            return baseline;
+        }
+    }
+    return std::nullopt;
+}
+
+// In the program's window font, the default one and the Japanese one, the label shows every
+// line of both tables whole, one below the other: each line's ink, drawn alone, is found in
+// the label, lower than the line before it. The Japanese font spaces its lines wider than
+// the labels allow, and its glyphs widen the lines of the default font that borrow them.
 TEST_F(DescriptionWindow, EveryLineShowsInTheWindowFont) {
     const QFont saved = QApplication::font();
-    for (const char* family : {"", "MotoyaLCedar"}) {
+    for (const char* family : {"", "Noto Sans CJK JP"}) {
         SCOPED_TRACE(family);
         QFont font = saved;
         if (*family != '\0') {
             font.setFamilies({QString::fromUtf8(family)});
+            ASSERT_EQ(QFontInfo(font).family(), QString::fromUtf8(family))
+                << "not installed (scripts/setup.sh)";
         }
         QApplication::setFont(font);
         basNorvex::UseWindowFont();
         frmDescription window(&main_);
-        for (QLabel* label : {window.lblDescription1, window.lblDescription2}) {
-            const QFontMetrics metrics(label->font());
+        for (QLabel* label : {static_cast<QLabel*>(window.lblDescription1),
+                              static_cast<QLabel*>(window.lblDescription2)}) {
+            const QImage shown = label->grab().toImage();
             const QStringList lines = label->text().split(QStringLiteral("\r\n"));
-            EXPECT_LE(metrics.lineSpacing() * lines.size(), label->height());
+            int from = 0;
             for (const QString& line : lines) {
-                EXPECT_LE(metrics.horizontalAdvance(line), label->width()) << line.toStdString();
+                const std::vector<QPoint> drawn = lineInk(label, line);
+                ASSERT_FALSE(drawn.empty()) << line.toStdString();
+                const std::optional<int> baseline = baselineOf(shown, drawn, from);
+                ASSERT_TRUE(baseline.has_value())
+                    << "not shown whole below the line before: " << line.toStdString();
+                from = *baseline + 1;
             }
         }
     }

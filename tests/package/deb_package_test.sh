@@ -74,7 +74,7 @@ field() { dpkg-deb -f "$1" "$2"; }
 has() { [[ ", $1," == *", $2"[\ ,]* ]]; }
 # The window: the toolkit's widgets (from the libraries it links) and a Japanese font.
 depends=$(field "$window_deb" Depends)
-for needed in libqt6widgets6 libqt6core6; do
+for needed in libqt6widgets6 libqt6core6 fonts-noto-cjk; do
   has "$depends" "$needed" || fail "norvex's Depends lacks $needed: $depends"
 done
 [[ $depends == fonts-* || $depends == *", fonts-"* ]] || fail "norvex depends on no font: $depends"

@@ -51,11 +51,14 @@ Bytes hostAnswer(std::uint8_t lastOctet, std::uint16_t transactionId) {
 std::map<std::uint32_t, test_support::Behaviour> hostBehaviours(
     const std::map<std::uint32_t, Script>& scripts, std::chrono::milliseconds lateBy) {
     std::map<std::uint32_t, test_support::Behaviour> behaviours;
-    for (const auto& [address, script] : scripts) {
-        if (script == Script::Refuse) {
-            behaviours.emplace(address, test_support::Behaviour());
+    for (const auto& [host, hostScript] : scripts) {
+        if (hostScript == Script::Refuse) {
+            behaviours.emplace(host, test_support::Behaviour());
             continue;
         }
+        // Named copies: clang 14 does not let a lambda capture a structured binding.
+        const std::uint32_t address = host;
+        const Script script = hostScript;
         behaviours.emplace(
             address, [script, address, lateBy](const test_support::Request& request, int number) {
                 return scriptedReplies(script, address, request, number, lateBy);

@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QDate>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -26,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTranslator>
 #include <QTreeWidget>
 #include <algorithm>
@@ -35,6 +37,7 @@
 #include "info/frm_description.h"
 #include "platform/help_viewer.h"
 #include "shell/bas_norvex.h"
+#include "shell/message_box_window.h"
 #include "shell/qt_translations.h"
 #include "shell/status_message_panel.h"
 #include "sockets/socket_calls.h"
@@ -562,6 +565,156 @@ TEST_F(FrmNorvexTest, ANewAnswerOpensAtTheTop) {
     EXPECT_TRUE(list->viewport()->rect().contains(first)) << "the first row is out of view";
 }
 
+// The widest Latin names, in both types and every state, `count` rows of them.
+std::vector<nbns_test::AnswerEntry> widestLatinRows(int count) {
+    const std::uint16_t flags[] = {0x0200, 0x0400, 0x0800, 0x1000, 0x8200, 0x8400, 0x8800, 0x9000};
+    std::vector<nbns_test::AnswerEntry> rows;
+    for (int row = 0; row < count; ++row) {
+        rows.push_back({"WWWWWWWWWWWWWWW", 0xDD, flags[row % 8]});
+    }
+    return rows;
+}
+
+// Scrolled to its end, the list shows its last row whole, also where the horizontal scroll
+// bar that the widest names bring takes the room of the last row that would otherwise fit
+// (8 and 9 rows) and where the list scrolls down (10 and 16).
+TEST_F(FrmNorvexTest, TheLastRowScrollsIntoFullView) {
+    const int counts[] = {8, 9, 10, 16};
+    std::vector<QByteArray> answers;
+    for (int count : counts) {
+        answers.push_back(nbns_test::nodeStatusAnswer(widestLatinRows(count)));
+    }
+    LoopbackPeer responder(answers, test_support::InTurn::Yes);
+    start({responder.port(), 5000});
+    control<QLineEdit>("txtAddress")->setText(text("127.0.0.1"));
+    auto* list = control<QTreeWidget>("lstStatus");
+    for (int count : counts) {
+        SCOPED_TRACE(count);
+        control<QAbstractButton>("cmdButton0")->click();
+        ASSERT_EQ(list->topLevelItemCount(), count);
+        QApplication::processEvents();
+        EXPECT_GT(list->horizontalScrollBar()->maximum(), 0) << "the names fit the list";
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        QApplication::processEvents();
+        const QRect last = list->visualItemRect(list->topLevelItem(count - 1));
+        EXPECT_TRUE(last.top() >= 0 && last.bottom() < list->viewport()->height())
+            << "the last row at " << last.top() << ".." << last.bottom() << " in a view "
+            << list->viewport()->height() << " high";
+    }
+}
+
+// A cell that the list cannot show whole, out of view in part or narrowed by the user, has
+// its whole text as its tooltip; a cell shown whole has none.
+TEST_F(FrmNorvexTest, CutCellsHaveTheirWholeTextAsTooltip) {
+    LoopbackPeer responder({nbns_test::nodeStatusAnswer(widestLatinRows(4))});
+    start({responder.port(), 5000});
+    control<QLineEdit>("txtAddress")->setText(text("127.0.0.1"));
+    control<QAbstractButton>("cmdButton0")->click();
+    auto* list = control<QTreeWidget>("lstStatus");
+    ASSERT_EQ(list->topLevelItemCount(), 4);
+    QApplication::processEvents();
+
+    // The tooltip where the mouse comes to rest near the left edge of a cell.
+    const auto tipAt = [&](int row, int column) {
+        QToolTip::hideText();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+        const QRect cell = list->visualRect(list->model()->index(row, column));
+        const QPoint at(cell.left() + 4, cell.center().y());
+        QHelpEvent rest(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &rest);
+        QApplication::processEvents();
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const QRect status = list->visualRect(list->model()->index(0, 3));
+    ASSERT_FALSE(list->viewport()->rect().contains(status))
+        << "the states fit the list, which this test needs";
+    ASSERT_LT(status.left(), list->viewport()->width());
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(tipAt(row, 3), list->topLevelItem(row)->text(3));
+    }
+    EXPECT_EQ(tipAt(0, 1), QString()) << "a suffix shown whole";
+
+    list->header()->resizeSection(0, list->header()->sectionSize(0) / 2);
+    EXPECT_EQ(tipAt(1, 0), text("WWWWWWWWWWWWWWW")) << "a name in a narrowed column";
+}
+
+// The list's context menu: "コピー(&C)" copies the rows picked with the mouse (a click, a
+// Ctrl+click) and "すべてコピー(&A)" every row, into the clipboard, as lines of name, suffix,
+// type and state separated by tabs; the focus stays in the target box and the list as it
+// was. On an empty list, and with no row picked, what has nothing to copy is disabled.
+TEST_F(FrmNorvexTest, ContextMenuCopiesThePickedRowsOrAllRows) {
+    LoopbackPeer responder({nbns_test::nodeStatusAnswer(
+        {{"HOST", 0x00, 0x0400}, {"LABGROUP", 0x1E, 0x8800}, {"HOST", 0x20, 0x0200}})});
+    start({responder.port(), 5000});
+    auto* list = control<QTreeWidget>("lstStatus");
+    auto* address = control<QLineEdit>("txtAddress");
+    // Right-clicks in the list at `at` (viewport pixels): what the menu offers, with each
+    // item's state, then presses `key` in it.
+    const auto menuAt = [&](QPoint at, Qt::Key key) {
+        QStringList offered;
+        QTimer::singleShot(100, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr) {
+                return;
+            }
+            for (const QAction* item : menu->actions()) {
+                offered << item->text() + (item->isEnabled() ? QString() : text(" (disabled)"));
+            }
+            QTest::keyClick(menu, key);
+        });
+        QTest::mouseClick(window->windowHandle(), Qt::RightButton, {},
+                          list->viewport()->mapTo(window.get(), at));
+        return offered;
+    };
+    const auto rowAt = [&](int row) {
+        return list->visualItemRect(list->topLevelItem(row)).center();
+    };
+    QGuiApplication::clipboard()->setText(text("before"));
+    EXPECT_EQ(menuAt({20, 20}, Qt::Key_Escape),
+              QStringList({text("コピー(&C) (disabled)"), text("すべてコピー(&A) (disabled)")}));
+
+    address->setText(text("127.0.0.1"));
+    control<QAbstractButton>("cmdButton0")->click();
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(menuAt(rowAt(2) + QPoint(0, 60), Qt::Key_Escape),
+              QStringList({text("コピー(&C) (disabled)"), text("すべてコピー(&A)")}));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text("before"));
+
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      list->viewport()->mapTo(window.get(), rowAt(0)));
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::ControlModifier,
+                      list->viewport()->mapTo(window.get(), rowAt(2)));
+    EXPECT_EQ(focused(), address);
+    const QString rows[] = {text("HOST           \t<00>\tUNIQUE\tRegistered\n"),
+                            text("LABGROUP       \t<1E>\tGROUP\tName Conflict\n"),
+                            text("HOST           \t<20>\tUNIQUE\tPermanent Name\n")};
+    EXPECT_EQ(menuAt(rowAt(2), Qt::Key_C),
+              QStringList({text("コピー(&C)"), text("すべてコピー(&A)")}));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), rows[0] + rows[2]);
+    menuAt(rowAt(2), Qt::Key_A);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), rows[0] + rows[1] + rows[2]);
+
+    EXPECT_EQ(focused(), address);
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(list->topLevelItem(1)->text(0), text("LABGROUP       "));
+}
+
+// The program's message boxes carry its icon for their title bar, as its windows do.
+TEST_F(FrmNorvexTest, MessageBoxesCarryTheProgramIcon) {
+    start();
+    QtMessageBoxes shown;
+    QImage icon;
+    QTimer::singleShot(100, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            icon = box->windowIcon().pixmap(32, 32).toImage();
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    shown.show(text("IPアドレスが不正です！"), platform::BoxIcon::Warning, text("Norvex"));
+    ASSERT_FALSE(icon.isNull()) << "the box has no icon";
+    EXPECT_EQ(icon, window->windowIcon().pixmap(32, 32).toImage());
+}
+
 // A query started with the mouse leaves the focus on "送信(&S)"; disabling it must not hand
 // the focus to "終了(&X)", where Enter or Space would end the program.
 TEST_F(FrmNorvexTest, KeysDuringAQueryStartedWithTheMouseDoNotEndTheProgram) {
@@ -847,7 +1000,7 @@ TEST_P(NameListInFont, EveryCellOfTheWidestAnswersShowsWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Fonts, NameListInFont,
                          ::testing::Values(FontCase{"DefaultFont", nullptr},
-                                           FontCase{"JapaneseFont", "MotoyaLCedar"}),
+                                           FontCase{"JapaneseFont", "Noto Sans CJK JP"}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // Qt's own texts follow the user's language through the system's translations of Qt;

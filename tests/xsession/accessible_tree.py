@@ -4,6 +4,10 @@ import pyatspi
 
 from session import wait_for
 
+# Qt gives extents in device-independent pixels, the screen (xdotool, the framebuffer) is
+# in device pixels: the program's scale factor (QT_SCALE_FACTOR) converts them.
+scale = 1.0
+
 
 class Node:
     """One accessible object with the few things the tests read of it."""
@@ -40,9 +44,11 @@ class Node:
 
     @property
     def extents(self):
-        """(x, y, width, height) on the screen."""
+        """(x, y, width, height) on the screen, in device pixels."""
         box = self.acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        return box.x, box.y, box.width, box.height
+        left, top = round(box.x * scale), round(box.y * scale)
+        return (left, top, round((box.x + box.width) * scale) - left,
+                round((box.y + box.height) * scale) - top)
 
     @property
     def text(self):

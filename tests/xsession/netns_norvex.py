@@ -19,11 +19,7 @@ import sys
 sys.dont_write_bytecode = True
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from scripted_hosts import ScriptedHosts  # noqa: E402
-
-ANSWERING = "127.0.0.2"
-SILENT = "127.0.0.3"
-WIDEST = "127.0.0.4"
+from scripted_hosts import HOSTS, ScriptedHosts  # noqa: E402
 
 
 def main():
@@ -41,7 +37,7 @@ def main():
     ip = next(p for p in ("/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip", "/bin/ip")
               if os.path.exists(p))
     subprocess.run([ip, "link", "set", "lo", "up"], check=True)
-    hosts = ScriptedHosts({ANSWERING: "answer", SILENT: "silent", WIDEST: "widest"})
+    hosts = ScriptedHosts(HOSTS)
     child = subprocess.Popen(command)
     signal.signal(signal.SIGTERM, lambda *_: child.terminate())
     with open(pid_file + ".tmp", "w") as f:

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Runs one scenario of the X session tier in a session of its own.
 
-    run_scenario.py --norvex PATH [--lang LANG] [--lab-script PATH] [--shots DIR] SCENARIO
+    run_scenario.py --norvex PATH [--lang LANG] [--wm jwm|openbox] [--scale FACTOR]
+                    [--lab-script PATH] [--shots DIR] SCENARIO
 
 Exit status 0 passed, 1 failed, 77 skipped (no X server can be started, a tool or the
 locale is missing, or the scenario needs root), with a message saying why. The scenario
@@ -24,14 +25,17 @@ sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 SKIP = 77
 LIMIT_S = 150
-TOOLS = {"Xvfb": "xvfb", "jwm": "jwm", "xdotool": "xdotool", "xwininfo": "x11-utils",
-         "xprop": "x11-utils", "dbus-run-session": "dbus", "unshare": "util-linux"}
+TOOLS = {"Xvfb": "xvfb", "xdotool": "xdotool", "xwininfo": "x11-utils", "xprop": "x11-utils",
+         "xclip": "xclip", "dbus-run-session": "dbus", "unshare": "util-linux"}
 
 
 def arguments():
     parser = argparse.ArgumentParser()
     parser.add_argument("--norvex", required=True)
     parser.add_argument("--lang", default="C.UTF-8")
+    parser.add_argument("--wm", choices=("jwm", "openbox"), default="jwm")
+    parser.add_argument("--scale", type=float, default=1.0,
+                        help="QT_SCALE_FACTOR of the program")
     parser.add_argument("--lab-script")
     parser.add_argument("--shots")
     parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
@@ -46,7 +50,7 @@ def skip(reason):
 
 
 def missing_prerequisite(args):
-    for tool, package in TOOLS.items():
+    for tool, package in dict(TOOLS, **{args.wm: args.wm}).items():
         if shutil.which(tool) is None:
             return "%s is missing (Debian package %s; scripts/setup.sh --test)" % (tool, package)
     if not os.access("/usr/libexec/at-spi-bus-launcher", os.X_OK):
@@ -112,7 +116,7 @@ def inside(args):
     threading.Thread(target=watchdog, args=(args.outer,), daemon=True).start()
     if args.scenario not in scenarios.SCENARIOS:
         sys.exit("unknown scenario " + args.scenario)
-    session = Session(os.path.abspath(args.norvex), args.lang)
+    session = Session(os.path.abspath(args.norvex), args.lang, args.wm, args.scale)
     try:
         session.start()
         scenarios.SCENARIOS[args.scenario](session, args)

@@ -2,29 +2,40 @@
 launched, drives the real binary with real key and mouse events, and reads the result
 from the X server (frames), the framebuffer (pixels) and AT-SPI (what a screen reader
 gets). Expected figures are worked out here from the rules, with literal numbers: the
-screen is 1280 × 1024 (session.py starts Xvfb so)."""
+screen is 1280 × 1024 device pixels (session.py starts Xvfb so). At a scale factor the
+rules hold in device-independent pixels, so in device pixels they give the same figures
+within one device-independent pixel (s.scale device pixels); the windows' fixed client
+sizes, given in twips (15 a pixel), are s.scale times the figures below."""
 
 import os
 import subprocess
 import time
 
+from gi.repository import GLib
+
 import accessible_tree as at
 import scripted_hosts
+from scripted_hosts import ANSWERING, MANY, SILENT, WIDEST
 from session import Skip, wait_for
 
-ANSWERING = "127.0.0.2"
-SILENT = "127.0.0.3"
-WIDEST = "127.0.0.4"
 # The query's wait is 10 s; a step that must happen "at once" gets far less.
 AT_ONCE_S = 5
+# Client widths and heights in device-independent pixels: 5460 × 5220 twips (the main
+# window's height adds its menu bar), 7470 × 7080 and 6150 × 2895.
+MAIN_CLIENT = (364, 348)
+REFERENCE_CLIENT = (498, 472)
+ABOUT_CLIENT = (410, 193)
 
 
-def near(actual, expected, what):
-    if abs(actual - expected) > 1:
-        raise AssertionError("%s is %s, expected %s (within 1 px)" % (what, actual, expected))
+def near(s, actual, expected, what):
+    """Within one pixel, a device-independent one at a scale factor."""
+    if abs(actual - expected) > max(1, s.scale):
+        raise AssertionError("%s is %s, expected %s (within %g px)"
+                             % (what, actual, expected, max(1, s.scale)))
 
 
 def start_main(s, in_namespace=True):
+    at.scale = s.scale
     s.launch(in_namespace)
     window = s.find_window("Norvex")
     app = at.application(s.app_pid)
@@ -47,17 +58,58 @@ def query(s, window, main, address):
     s.key("Return")
 
 
-def placement(s, args):
-    """The main window's outer frame sits on the placement rule: centred horizontally,
-    its vertical centre at 42.5 % of the screen height."""
-    window, _, _ = start_main(s)
-    x, y, width, height = settled_frame(s, window)
+def fixed_and_framed(s, window, client_size, what, menu_bar=False):
+    """The window has a frame with a title bar, is not full-screen, its client has its
+    fixed size, and the window manager was told that size as minimum and maximum.
+    client_size is in device-independent pixels; menu_bar: the height adds a menu bar."""
+    frame = settled_frame(s, window)
     client = s.geometry(window)
-    if not (width > client[2] and height > client[3]):
-        raise AssertionError("the frame %r is no larger than the client %r"
-                             % ((x, y, width, height), client))
-    near(x, 1280 / 2 - width / 2, "the frame's left")
-    near(y, 1024 * 0.85 / 2 - height / 2, "the frame's top")
+    faults = []
+    if "FULLSCREEN" in s.net_wm_state(window):
+        faults.append("it is full-screen")
+    if not (frame[2] > client[2] and frame[3] > client[3] + 10):
+        faults.append("its frame %r has no title bar around the client %r" % (frame, client))
+    width, height = (round(v * s.scale) for v in client_size)
+    if abs(client[2] - width) > 1 or not (
+            client[3] > height if menu_bar else abs(client[3] - height) <= 1):
+        faults.append("its client is %d × %d, expected %d × %s" % (
+            client[2], client[3], width, "more than %d" % height if menu_bar else height))
+    hints = s.size_hints(window)
+    if not (hints.get("minimum size") == hints.get("maximum size") == tuple(client[2:])):
+        faults.append("the window manager was told the sizes %r" % hints)
+    if faults:
+        raise AssertionError("%s: %s" % (what, "; ".join(faults)))
+    return frame
+
+
+def moves_by_its_title_bar(s, window, what):
+    """Dragging the title bar moves the frame by as much as the mouse went."""
+    fx, fy, fw, _ = settled_frame(s, window)
+    client_top = s.geometry(window)[1]
+    grab_x, grab_y = fx + fw // 3, fy + (client_top - fy) // 2
+    dx, dy = -60, 40
+    # As a hand moves: in steps, with pauses for the window manager to follow.
+    steps = ["mousemove", "--sync", str(grab_x), str(grab_y), "sleep", "0.2", "mousedown", "1"]
+    for step in range(1, 5):
+        steps += ["sleep", "0.1", "mousemove", "--sync",
+                  str(grab_x + dx * step // 4), str(grab_y + dy * step // 4)]
+    s.run(["xdotool"] + steps + ["sleep", "0.2", "mouseup", "1", "mousemove", "0", "0"])
+    moved = settled_frame(s, window)
+    if (moved[0] - fx, moved[1] - fy) != (dx, dy):
+        raise AssertionError("%s: dragging its title bar by %r moved its frame from %r to %r"
+                             % (what, (dx, dy), (fx, fy), moved[:2]))
+
+
+def placement(s, args):
+    """The main window comes up framed, not full-screen and of its fixed size, its outer
+    frame on the placement rule: centred horizontally, its vertical centre at 42.5 % of
+    the screen height; and its title bar moves it."""
+    window, _, _ = start_main(s)
+    x, y, width, height = fixed_and_framed(s, window, MAIN_CLIENT, "the main window",
+                                           menu_bar=True)
+    near(s, x, 1280 / 2 - width / 2, "the frame's left")
+    near(s, y, 1024 * 0.85 / 2 - height / 2, "the frame's top")
+    moves_by_its_title_bar(s, window, "the main window")
 
 
 def tab_order(s, args):
@@ -78,6 +130,20 @@ def tab_order(s, args):
     s.click(x + width // 2, y + height // 2)
     wait_for("a click in the list to put the focus into the target box",
              lambda: main.target.focused)
+
+
+def save_shot(s, args, window, name):
+    """With --shots DIR, saves the window with its frame as DIR/NAME-LANG[-scaleF].png."""
+    if not args.shots:
+        return
+    s.run(["xdotool", "mousemove", "0", "0"])
+    frame = settled_frame(s, window)
+    s.settled_picture(frame)
+    os.makedirs(args.shots, exist_ok=True)
+    name += "-" + args.lang.split(".")[0].replace("_", "-")
+    if s.scale != 1:
+        name += "-scale%g" % s.scale
+    s.picture(frame).save_png(os.path.join(args.shots, name + ".png"))
 
 
 def rows_as_read(tree):
@@ -144,7 +210,7 @@ def scroll_sideways(s, tree, toward):
     click_x = x + w - 30 if toward == "right" else x + 12
     s.run(["xdotool", "mousemove", "--sync", str(click_x), str(y + h - 6),
            "click", "--repeat", "12", "--delay", "40", "1",
-           "mousemove", "--sync", "0", "0"])
+           "mousemove", "0", "0"])
     wait_for("the list to scroll to the %s" % toward,
              lambda: at.table_rows(tree)[0][0].extents[0] != first)
     s.settled_picture(tree.extents)
@@ -154,7 +220,7 @@ def drawn_in_full(s, tree, rows, inside, columns):
     """Faults of the inside cells of these columns: ink on a row's edge, or more of the
     text showing once the column is widened with the mouse."""
     tx, ty, tw, th = tree.extents
-    s.run(["xdotool", "mousemove", "--sync", "0", "0"])
+    s.run(["xdotool", "mousemove", "0", "0"])
     s.settled_picture(tree.extents)
     faults = cut_at_row_edges(s, rows, inside)
     for column in reversed(list(columns)):
@@ -164,9 +230,11 @@ def drawn_in_full(s, tree, rows, inside, columns):
             continue  # its divider is out of view; its cells are reported as outside
         regions = [row[column].extents for row in rows]
         before = [s.picture(r).ink() for r in regions]
-        s.run(["xdotool", "mousemove", "--sync", str(hx + hw - 1), str(hy + hh // 2),
-               "mousedown", "1", "mousemove", "--sync", str(hx + hw + 150), str(hy + hh // 2),
-               "mouseup", "1", "mousemove", "--sync", "0", "0"])
+        # On the divider: its last device-independent pixel.
+        grip = hx + hw - max(1, round(at.scale))
+        s.run(["xdotool", "mousemove", "--sync", str(grip), str(hy + hh // 2),
+               "mousedown", "1", "mousemove", "--sync", str(grip + 150), str(hy + hh // 2),
+               "mouseup", "1", "mousemove", "0", "0"])
         wait_for("column %d to widen under the mouse" % (column + 1),
                  lambda: at.column_headers(tree)[column].extents[2] >= hw + 100)
         s.settled_picture(tree.extents)
@@ -203,13 +271,7 @@ def scripted_answer(s, args):
     boxes = [b.text for b in main.result_boxes()]
     if boxes != ["FIFTEENCHARSNAM", ANSWERING, "001B2CADBEEF"]:
         raise AssertionError("the result boxes read %r" % boxes)
-    if args.shots:
-        s.run(["xdotool", "mousemove", "--sync", "0", "0"])
-        frame = settled_frame(s, window)
-        s.settled_picture(frame)
-        os.makedirs(args.shots, exist_ok=True)
-        s.picture(frame).save_png(os.path.join(
-            args.shots, "main-window-%s.png" % args.lang.split(".")[0].replace("_", "-")))
+    save_shot(s, args, window, "main-window")
     cells_readable(s, main, expected)
 
 
@@ -223,6 +285,159 @@ def widest_names(s, args):
     expected = scripted_hosts.expected_rows(scripted_hosts.WIDEST_NAMES)
     wait_for("the answer's rows", lambda: len(rows_as_read(main.list)) == len(expected))
     cells_readable(s, main, expected, sideways=True)
+
+
+def tooltip(app):
+    """The text of the program's tooltip on the screen, or None."""
+    shown = []
+    for widget in app.children():
+        # A tooltip that closes while it is read is gone from the bus: it shows nothing.
+        try:
+            if widget.role == "tool tip" and widget.showing:
+                shown.append(widget.name)
+        except GLib.GError:
+            continue
+    return shown[0] if shown else None
+
+
+def hover(s, app, x, y):
+    """Rests the mouse at (x, y), after moving it off the window so that no tooltip
+    stays from before."""
+    s.run(["xdotool", "mousemove", "0", "0"])
+    wait_for("the last tooltip to go", lambda: tooltip(app) is None, 5)
+    s.run(["xdotool", "mousemove", "--sync", str(x), str(y)])
+
+
+def cut_cells(s, args):
+    """The widest texts with both types and every state, in more rows than the list
+    shows: where the list cannot show a cell whole (its column runs out of view), resting
+    the mouse on it shows its whole text as a tooltip, and on a cell shown whole nothing;
+    scrolled to the bottom, the last row shows in full above the horizontal scroll bar."""
+    window, app, main = start_main(s)
+    query(s, window, main, MANY)
+    expected = scripted_hosts.expected_rows(scripted_hosts.MANY_NAMES)
+    tree = main.list
+    wait_for("the answer's rows", lambda: len(rows_as_read(tree)) == len(expected))
+    rows = at.table_rows(tree)
+    tx, ty, tw, th = tree.extents
+    inside, outside = cells_inside(tree, rows)
+    # Cells of the rows in view that start inside the list and run out of it sideways.
+    cut = {}
+    for (r, c), (name, (x, y, w, h)) in sorted(outside.items()):
+        if x < tx + tw - 20 * s.scale and ty < y and y + h < ty + th:
+            cut.setdefault(name, (x, y, h))
+    if not cut:
+        raise AssertionError("no cell runs out of the list, which this test needs: %r"
+                             % rows_as_read(tree))
+    faults = []
+    for name, (x, y, h) in cut.items():
+        hover(s, app, x + round(6 * s.scale), y + h // 2)
+        try:
+            wait_for("a tooltip", lambda: tooltip(app) is not None, 5)
+        except AssertionError:
+            faults.append("%r, cut, has no tooltip" % name)
+            continue
+        if tooltip(app) != name:
+            faults.append("%r, cut, has the tooltip %r" % (name, tooltip(app)))
+    whole = rows[0][1]
+    if (0, 1) not in inside:
+        raise AssertionError("%r is not whole in view" % whole.name)
+    x, y, w, h = whole.extents
+    hover(s, app, x + w // 2, y + h // 2)
+    time.sleep(2)  # well past the toolkit's tooltip delay
+    if tooltip(app) is not None:
+        faults.append("%r, shown whole, has the tooltip %r" % (whole.name, tooltip(app)))
+    faults += last_row_in_full_view(s, tree)
+    if faults:
+        raise AssertionError("; ".join(faults))
+
+
+def last_row_in_full_view(s, tree):
+    """Scrolls the list to its bottom with the mouse wheel. The last row's suffix cell
+    must then show the same pixels as the suffix cell of a row higher up (every row has
+    the same suffix): a row half under the scroll bar loses the lower part of its text."""
+    tx, ty, tw, th = tree.extents
+
+    def last():
+        return at.table_rows(tree)[-1][1].extents
+    before = last()
+    s.run(["xdotool", "mousemove", "--sync", str(tx + tw // 2), str(ty + th // 2),
+           "click", "--repeat", "30", "--delay", "20", "5", "mousemove", "0", "0"])
+    wait_for("the list to scroll down", lambda: last() != before)
+    s.settled_picture(tree.extents)
+    rows = at.table_rows(tree)
+    reference = rows[-3][1].extents
+    inked = [s.picture(extents).ink() for extents in (reference, rows[-1][1].extents)]
+    if not inked[0] or inked[0] != inked[1]:
+        return ["scrolled to the bottom, the last row's %r at %r shows %d dark pixels, the "
+                "same text two rows up %d" % (rows[-1][1].name, rows[-1][1].extents,
+                                               len(inked[1]), len(inked[0]))]
+    return []
+
+
+def copy_names(s, args):
+    """The list's context menu copies the rows picked with the mouse (a click and a
+    Ctrl+click), or all rows, as tab-separated lines of name, suffix, type and state, into
+    the clipboard that other programs read; the focus stays in the target box and the list
+    as it was. (A popup menu is no child of the application over AT-SPI: its captions are
+    read in the widget tests.)"""
+    window, app, main = start_main(s)
+    query(s, window, main, ANSWERING)
+    expected = scripted_hosts.expected_rows(scripted_hosts.ANSWER_NAMES)
+    tree = main.list
+    wait_for("the answer's rows", lambda: len(rows_as_read(tree)) == len(expected))
+
+    def centre(row):
+        x, y, w, h = at.table_rows(tree)[row][2].extents
+        return str(x + w // 2), str(y + h // 2)
+
+    def clipboard():
+        return s.run(["xclip", "-o", "-selection", "clipboard"], check=False)
+
+    def copied_with(key, row):
+        before, windows = clipboard(), s.visible_windows()
+        # No --sync: it would wait for ever where the mouse is already at the row.
+        s.run(["xdotool", "mousemove", *centre(row), "click", "3"])
+        menu = wait_for("the list's context menu", lambda: s.visible_windows() - windows)
+        s.key(key)
+        wait_for("the menu to close", lambda: not menu & s.visible_windows(), 5)
+        wait_for("the clipboard to change", lambda: clipboard() != before, 5)
+        return clipboard()
+
+    def lines(picked):
+        return "".join("\t".join(row) + "\n" for row in picked)
+
+    s.run(["xdotool", "mousemove", "--sync", *centre(1), "click", "1"])
+    s.run(["xdotool", "mousemove", "--sync", *centre(3), "keydown", "ctrl", "click", "1",
+           "keyup", "ctrl"])
+    faults = []
+    got = copied_with("c", 3)
+    if got != lines([expected[1], expected[3]]):
+        faults.append("コピー copied %r" % got)
+    got = copied_with("a", 0)
+    if got != lines(expected):
+        faults.append("すべてコピー copied %r" % got)
+    if not main.target.focused:
+        faults.append("the focus left the target box")
+    if rows_as_read(tree) != expected:
+        faults.append("the list now reads %r" % rows_as_read(tree))
+    if faults:
+        raise AssertionError("; ".join(faults))
+
+
+def message_box_icon(s, args):
+    """A message box (a refused target's) carries the program's icon for its title bar,
+    the same as the main window's, not the window manager's placeholder."""
+    window, app, main = start_main(s)
+    query(s, window, main, "not-an-address")
+    box = wait_for("the message box", lambda: [w for w in s.windows_titled("Norvex")
+                                               if w != window])[0]
+    icons = [s.run(["xprop", "-notype", "-id", str(w), "_NET_WM_ICON"]) for w in (window, box)]
+    if "Icon (" not in icons[0] or icons[1] != icons[0]:
+        raise AssertionError("the message box's icon %r is not the main window's %r"
+                             % (icons[1][:80], icons[0][:80]))
+    s.key("Return")
+    wait_for("the box to close", lambda: s.windows_titled("Norvex") == [window])
 
 
 def wait_started(main):
@@ -268,17 +483,19 @@ def reference_window(s, args):
     x, y, w, h = main.description.extents
     s.click(x + w // 2, y + h // 2)
     reference = s.find_window("Norvex - 解説")
-    rx, ry, rw, rh = settled_frame(s, reference)
-    main_now = settled_frame(s, window)
+    rx, ry, rw, rh = fixed_and_framed(s, reference, REFERENCE_CLIENT, "the reference window")
+    main_now = fixed_and_framed(s, window, MAIN_CLIENT, "the main window", menu_bar=True)
     top = my if my + rh <= 1024 else 1024 - rh
     if mw + mx + rw > 1280:
         main_left, reference_left = 1280 - (rw + mw), 1280 - rw
     else:
         main_left, reference_left = mx, mx + mw
-    near(ry, top, "the reference window's top")
-    near(main_now[1], top, "the main window's top")
-    near(rx, reference_left, "the reference window's left")
-    near(main_now[0], main_left, "the main window's left")
+    near(s, ry, top, "the reference window's top")
+    near(s, main_now[1], top, "the main window's top")
+    near(s, rx, reference_left, "the reference window's left")
+    near(s, main_now[0], main_left, "the main window's left")
+    save_shot(s, args, reference, "reference-window")
+    moves_by_its_title_bar(s, reference, "the reference window")
 
     s.run(["xdotool", "windowminimize", "--sync", str(window)])
     wait_for("the reference window to hide with the minimized main window",
@@ -301,9 +518,9 @@ def about_box(s, args):
         for n in main.window.walk()))
     s.key("a")
     about = s.find_window("Norvexのﾊﾞｰｼﾞｮﾝ情報")
-    x, y, width, height = settled_frame(s, about)
-    near(x, 1280 / 2 - width / 2, "the About box's left")
-    near(y, 1024 * 0.85 / 2 - height / 2, "the About box's top")
+    x, y, width, height = fixed_and_framed(s, about, ABOUT_CLIENT, "the About box")
+    near(s, x, 1280 / 2 - width / 2, "the About box's left")
+    near(s, y, 1024 * 0.85 / 2 - height / 2, "the About box's top")
     box = at.top_window(app, "Norvexのﾊﾞｰｼﾞｮﾝ情報")
     labels = [n.name for n in box.walk() if n.role == "label"]
     for text in ("Norvex", "Version 1.4.0", "この製品はフリーソフトウェアです。"):
@@ -435,4 +652,5 @@ class Lab:
 
 SCENARIOS = {f.__name__: f for f in (placement, tab_order, scripted_answer, keys_during_wait,
                                      reference_window, about_box, exit_during_wait,
-                                     accessible_names, widest_names, lab_query)}
+                                     accessible_names, widest_names, cut_cells, copy_names,
+                                     message_box_icon, lab_query)}

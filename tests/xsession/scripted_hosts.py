@@ -1,11 +1,12 @@
 """Scripted NetBIOS hosts on loopback port 137, for the X session tests.
 
-Each host is an address with a behaviour: "answer" and "widest" reply to every datagram
-with a node status response built here from a table of names, "silent" reads and never
-replies (a query then waits for its timeout). The tables hold what a user must be able
-to read: 15-byte names, CP932 double-byte and half-width katakana names, a name with
-underscores, every state text; and the widest name, suffix, type and state texts that a
-host can send, Latin and CP932.
+Each host is an address with a behaviour: "answer", "widest" and "many" reply to every
+datagram with a node status response built here from a table of names, "silent" reads
+and never replies (a query then waits for its timeout). The tables hold what a user must
+be able to read: 15-byte names, CP932 double-byte and half-width katakana names, a name
+with underscores, every state text; the widest name, suffix, type and state texts that a
+host can send, Latin and CP932; and those with every type and state, in more rows than
+the list shows at once.
 """
 
 import select
@@ -13,6 +14,13 @@ import socket
 import struct
 import threading
 import time
+
+# The hosts on the loopback of the program's network namespace, and what each does.
+ANSWERING = "127.0.0.2"
+SILENT = "127.0.0.3"
+WIDEST = "127.0.0.4"
+MANY = "127.0.0.5"
+HOSTS = {ANSWERING: "answer", SILENT: "silent", WIDEST: "widest", MANY: "many"}
 
 # (name bytes, suffix, flags); names are exactly 15 bytes, padded with spaces.
 ANSWER_NAMES = [
@@ -26,6 +34,13 @@ ANSWER_NAMES = [
 WIDEST_NAMES = [
     (b"WWWWWWWWWWWWWWW", 0xDD, 0x0600),
     ("ＷＷＷＷＷＷＷW".encode("cp932"), 0xDD, 0x0600),
+]
+# The widest names with both types and every state: more rows than the list shows at once.
+MANY_NAMES = [
+    (name, 0xDD, group | state)
+    for name in (b"WWWWWWWWWWWWWWW", "ＷＷＷＷＷＷＷW".encode("cp932"))
+    for group in (0x0000, 0x8000)
+    for state in (0x0200, 0x0400, 0x0800, 0x1000)
 ]
 ANSWER_MAC = bytes([0x00, 0x1B, 0x2C, 0xAD, 0xBE, 0xEF])
 
@@ -87,7 +102,8 @@ class ScriptedHosts:
             for fd in ready:
                 sock, behaviour = by_fd[fd]
                 data, peer = sock.recvfrom(2048)
-                names = {"answer": ANSWER_NAMES, "widest": WIDEST_NAMES}.get(behaviour)
+                names = {"answer": ANSWER_NAMES, "widest": WIDEST_NAMES,
+                         "many": MANY_NAMES}.get(behaviour)
                 if names and len(data) >= 2 and peer[0].startswith("127."):
                     transaction_id = struct.unpack(">H", data[:2])[0]
                     sock.sendto(node_status_response(transaction_id, names), peer)

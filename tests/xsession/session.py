@@ -1,5 +1,6 @@
-"""A real X session for one test: Xvfb on a display it picks itself, the jwm window
-manager, the accessibility bus, and norvex with its widget tree exported over AT-SPI.
+"""A real X session for one test: Xvfb on a display it picks itself, a window manager
+(jwm or openbox), the accessibility bus, and norvex with its widget tree exported over
+AT-SPI, at the scale factor the test asks for (QT_SCALE_FACTOR).
 
 Run under dbus-run-session (see run_scenario.py), so the session bus is private and
 goes away with the test. Every process started here is ended by its pid when the
@@ -21,6 +22,9 @@ from screen import read_xwd
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCREEN_WIDTH = 1280
 SCREEN_HEIGHT = 1024
+# The Japanese font that the package depends on first: the Japanese locale's scenarios see
+# the window in it, whatever other Japanese fonts the machine has.
+JAPANESE_FONT = "Noto Sans CJK JP"
 
 
 class Skip(Exception):
@@ -40,9 +44,11 @@ def wait_for(what, probe, timeout_s=20.0, interval_s=0.05):
 
 
 class Session:
-    def __init__(self, norvex, lang):
+    def __init__(self, norvex, lang, wm="jwm", scale=1.0):
         self.norvex = norvex
         self.lang = lang
+        self.wm = wm
+        self.scale = scale
         self.tmp = tempfile.mkdtemp(prefix="norvex-xsession-")
         self.processes = []
         self.display = None
@@ -91,7 +97,22 @@ class Session:
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     # --- the session -----------------------------------------------------------------
+    def use_japanese_font(self):
+        if not subprocess.run(["fc-list", ":family=%s" % JAPANESE_FONT], capture_output=True,
+                              text=True).stdout.strip():
+            raise Skip("the font %s is missing (Debian package fonts-noto-cjk; "
+                       "scripts/setup.sh)" % JAPANESE_FONT)
+        folder = os.path.join(self.tmp, "config", "fontconfig")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "fonts.conf"), "w") as conf:
+            conf.write('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n'
+                       '<fontconfig><alias binding="strong"><family>sans-serif</family>'
+                       '<prefer><family>%s</family></prefer></alias></fontconfig>\n'
+                       % JAPANESE_FONT)
+
     def start(self):
+        if self.lang.startswith("ja_"):
+            self.use_japanese_font()
         read_fd, write_fd = os.pipe()
         xvfb = self._start(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
                             "%dx%dx24" % (SCREEN_WIDTH, SCREEN_HEIGHT), "-dpi", "96",
@@ -115,12 +136,17 @@ class Session:
         self.display = ":" + number.decode().strip()
         self._start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        jwm_rc = os.path.join(self.tmp, "jwmrc")
-        with open(jwm_rc, "w") as rc:
-            # A plain frame and title bar, no tray or desktop: only the windows under test.
-            rc.write('<?xml version="1.0"?>\n<JWM><FocusModel>click</FocusModel></JWM>\n')
-        self._start(["jwm", "-f", jwm_rc], stdout=subprocess.DEVNULL,
-                    stderr=open(os.path.join(self.tmp, "jwm.log"), "w"))
+        if self.wm == "jwm":
+            jwm_rc = os.path.join(self.tmp, "jwmrc")
+            with open(jwm_rc, "w") as rc:
+                # A plain frame and title bar, no tray or desktop: only the windows under test.
+                rc.write('<?xml version="1.0"?>\n<JWM><FocusModel>click</FocusModel></JWM>\n')
+            argv = ["jwm", "-f", jwm_rc]
+        else:
+            # Openbox as Debian configures it (/etc/xdg/openbox/rc.xml).
+            argv = ["openbox", "--sm-disable"]
+        self._start(argv, stdout=subprocess.DEVNULL,
+                    stderr=open(os.path.join(self.tmp, "wm.log"), "w"))
         wait_for("the window manager", self._wm_running)
 
     def log_of(self, name):
@@ -142,9 +168,9 @@ class Session:
 
     def launch(self, in_namespace):
         """Starts norvex; in_namespace puts it in a network namespace of its own beside
-        the scripted hosts (127.0.0.2 and 127.0.0.4 answer, 127.0.0.3 stays silent)."""
+        the scripted hosts (scripted_hosts.HOSTS)."""
         env = self.env(QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                       QT_ACCESSIBILITY="1")
+                       QT_ACCESSIBILITY="1", QT_SCALE_FACTOR="%g" % self.scale)
         if in_namespace:
             pid_file = os.path.join(self.tmp, "norvex.pid")
             launcher = [sys.executable, os.path.join(HERE, "netns_norvex.py")]
@@ -179,6 +205,12 @@ class Session:
             return False
 
     # --- X windows -------------------------------------------------------------------
+    def visible_windows(self):
+        """The program's visible X windows (with popups, which have no title)."""
+        return {int(w) for w in self.run(["xdotool", "search", "--onlyvisible", "--pid",
+                                          str(self.app_pid), "--name", ""],
+                                         check=False).split()}
+
     def windows_titled(self, title):
         """The program's visible top-level windows with exactly this title. The title is
         compared here: xdotool's own name pattern does not match non-ASCII titles."""
@@ -197,10 +229,24 @@ class Session:
         return wait_for("one window titled %r" % title, probe, timeout_s)
 
     def frame_of(self, window):
-        """The window manager's frame: the client's parent under jwm."""
-        tree = self.run(["xwininfo", "-id", str(window), "-tree"])
-        parent = re.search(r"Parent window id: (0x[0-9a-f]+)", tree).group(1)
-        return int(parent, 16)
+        """The window manager's frame: the client's ancestor that is a child of the root
+        window (under jwm the client's parent, under openbox its grandparent)."""
+        while True:
+            tree = self.run(["xwininfo", "-id", str(window), "-tree"])
+            root = int(re.search(r"Root window id: (0x[0-9a-f]+)", tree).group(1), 16)
+            parent = int(re.search(r"Parent window id: (0x[0-9a-f]+)", tree).group(1), 16)
+            if parent == root:
+                return window
+            window = parent
+
+    def size_hints(self, window):
+        """WM_NORMAL_HINTS as xprop reads them: {"minimum size": (w, h), ...}."""
+        out = self.run(["xprop", "-id", str(window), "WM_NORMAL_HINTS"])
+        return {name: (int(w), int(h)) for name, w, h in re.findall(
+            r"program specified ([a-z ]+?): (-?\d+) by (-?\d+)", out)}
+
+    def net_wm_state(self, window):
+        return self.run(["xprop", "-id", str(window), "_NET_WM_STATE"]).split("=")[-1]
 
     def geometry(self, window):
         info = self.run(["xwininfo", "-id", str(window)])
