@@ -72,9 +72,9 @@ class RegisteredAddressesAnswer : public ::testing::TestWithParam<AnswerCase> {}
 
 TEST_P(RegisteredAddressesAnswer, IsTakenByIdAndNameFromAnyAddress) {
     const AnswerCase& c = GetParam();
-    const std::uint32_t asked = kFirst + 10;
+    constexpr std::uint32_t asked = kFirst + 10;
     ScriptedNetwork net;
-    net.onSent = [&c, asked](ScriptedNetwork& n, const ScriptedNetwork::Sent& sent) {
+    net.onSent = [&c](ScriptedNetwork& n, const ScriptedNetwork::Sent& sent) {
         Bytes reply = nbns_test::nameQueryAnswer(sent.bytes, {asked, kFirst + 20});
         if (!c.sameName) {
             reply[13] = 'E';  // "PC10" begins "FA": now another name
