@@ -14,7 +14,7 @@ set -euo pipefail
 build_packages=(qt6-base-dev qt6-base-dev-tools libqt6svg6 libxcb1-dev cmake g++ ninja-build
   libgtest-dev librsvg2-bin fonts-noto-cjk ieee-data qt6-translations-l10n)
 test_packages=(xvfb xauth samba samba-common-bin nbtscan iproute2 clang libclang-rt-14-dev
-  bsdextrautils python3 procps nftables
+  bsdextrautils python3 procps nftables tshark
   build-essential debhelper dpkg-dev lintian git binutils desktop-file-utils appstream man-db
   bash-completion autopkgtest
   jwm openbox xdotool xclip x11-utils dbus at-spi2-core python3-pyatspi locales)
@@ -60,6 +60,10 @@ cleanup() { if [[ $created_policy -eq 1 ]]; then "${sudo_cmd[@]}" rm -f "$policy
 trap cleanup EXIT
 
 echo "norvex setup: installing ${missing[*]}" >&2
+# tshark is a test peer that reads capture files; it needs no capture permission, so its
+# question whether non-root users may capture is answered no before apt asks it.
+echo 'wireshark-common wireshark-common/install-setuid boolean false' |
+  "${sudo_cmd[@]}" debconf-set-selections
 "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
 "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 

@@ -3,6 +3,7 @@
 // NetBIOS name service (RFC 1001/1002) constants shared by the window's query and the
 // command-line tool. Field names follow RFC 1002.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace nbns {
@@ -46,8 +47,11 @@ inline constexpr int kMacSize = 6;
 inline constexpr int kStatisticsSize = 46;
 // After RR_NAME: RR_TYPE, RR_CLASS, TTL, RDLENGTH.
 inline constexpr int kRecordFixedSize = 10;
-// A label length byte with both top bits set starts a two-byte label string pointer.
+// A label length byte with both top bits set starts a two-byte label string pointer; one
+// of the two bits alone is a reserved label type.
 inline constexpr std::uint8_t kLabelPointerBits = 0xC0;
+// Of a whole name: its length bytes, labels and root label.
+inline constexpr std::size_t kMaxNameLength = 255;
 
 // First byte of NAME_FLAGS.
 inline constexpr std::uint8_t kGroupBit = 0x80;

@@ -9,28 +9,6 @@ namespace {
 constexpr auto kEntry = static_cast<std::size_t>(kEntrySize);
 constexpr auto kStatistics = static_cast<std::size_t>(kStatisticsSize);
 
-// RR_NAME: labels up to the root label, or ending in a label string pointer. Its content
-// is the wildcard we asked for and is not needed; only its extent is.
-bool skipName(Reader& in) {
-    // A name has at most 255 bytes, so at most 128 labels.
-    for (int labels = 0; labels < 128; ++labels) {
-        if (!in.has(1)) {
-            return false;
-        }
-        const std::uint8_t length = in.u8();
-        if (length == 0) {
-            return true;
-        }
-        if ((length & kLabelPointerBits) == kLabelPointerBits) {
-            return in.skip(1);
-        }
-        if (!in.skip(length)) {
-            return false;
-        }
-    }
-    return false;
-}
-
 NodeStatistics readStatistics(Reader& in) {
     NodeStatistics s;
     const auto unit = in.take(kMacSize);
@@ -101,6 +79,67 @@ void summarise(NodeStatusReply& reply) {
     }
 }
 
+void addNote(NodeStatusReply& reply, const QString& phrase) {
+    if (!reply.note.isEmpty()) {
+        reply.note += QLatin1StringView("; ");
+    }
+    reply.note += phrase;
+}
+
+// Counts and the TC bit as RFC 1002 does not have them in this response, which the answer
+// is read past: what they claim is not looked for.
+void noteHeader(NodeStatusReply& reply) {
+    const Header& h = *reply.header;
+    const struct {
+        const char* field;
+        std::uint16_t count;
+        std::uint16_t expected;
+    } counts[] = {{"QDCOUNT", h.qdCount, 0},
+                  {"ANCOUNT", h.anCount, 1},
+                  {"NSCOUNT", h.nsCount, 0},
+                  {"ARCOUNT", h.arCount, 0}};
+    for (const auto& c : counts) {
+        if (c.count != c.expected) {
+            addNote(reply, QStringLiteral("%1 is %2").arg(QLatin1StringView(c.field)).arg(c.count));
+        }
+    }
+    if (h.truncated) {
+        addNote(reply, QStringLiteral("TC set"));
+    }
+}
+
+// The questions a response may repeat before its answer, skipped whatever they ask. Each
+// takes five bytes at least, so the datagram's end bounds the walk, not the count.
+Fault skipQuestions(Reader& in, std::uint16_t count) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const Fault fault = ReadName(in).fault;
+        if (fault == Fault::TruncatedName || (fault == Fault::None && !in.skip(4))) {
+            return Fault::TruncatedQuestion;
+        }
+        if (fault != Fault::None) {
+            return fault;
+        }
+    }
+    return Fault::None;
+}
+
+// RR_NAME: its content is the wildcard we asked for and is not needed, but it must be a
+// name that ends, inside the datagram. Other shapes than the 34-byte first-level encoded
+// name pass, said in the note.
+Fault readAnswerName(Reader& in, NodeStatusReply& reply) {
+    const WireName name = ReadName(in);
+    if (name.fault != Fault::None) {
+        return name.fault;
+    }
+    if (name.pointer) {
+        addNote(reply, QStringLiteral("RR_NAME is a label pointer"));
+    }
+    if (!name.netbiosName) {
+        addNote(reply, QStringLiteral("RR_NAME is not first-level encoded"));
+    }
+    return Fault::None;
+}
+
 // The answer record up to its RDATA: the first fault, or None with `rdata` holding as
 // much of RDATA as the datagram has.
 Fault readAnswer(Reader& in, NodeStatusReply& reply, std::span<const std::uint8_t>* rdata) {
@@ -113,15 +152,25 @@ Fault readAnswer(Reader& in, NodeStatusReply& reply, std::span<const std::uint8_
     if (reply.header->anCount == 0) {
         return Fault::NoAnswer;
     }
-    // A response repeats no question; whatever the counts claim, the answer comes first.
-    if (!skipName(in)) {
-        return Fault::TruncatedName;
+    noteHeader(reply);
+    if (const Fault fault = skipQuestions(in, reply.header->qdCount); fault != Fault::None) {
+        return fault;
     }
-    if (!in.has(kRecordFixedSize)) {
+    if (const Fault fault = readAnswerName(in, reply); fault != Fault::None) {
+        return fault;
+    }
+    const std::optional<std::uint16_t> type = in.optionalU16();
+    if (!type) {
         return Fault::ShortRecord;
     }
     NodeStatusRecord& r = reply.record.emplace();
-    static_cast<ResourceRecord&>(r) = ReadResourceRecord(in);
+    r.type = type;
+    r.rrClass = in.optionalU16();
+    r.ttl = in.optionalU32();
+    r.rdLength = in.optionalU16();
+    if (!r.rdLength) {
+        return Fault::ShortRecord;
+    }
     if (r.type != kTypeNbstat) {
         return Fault::NotNbstat;
     }
@@ -129,66 +178,78 @@ Fault readAnswer(Reader& in, NodeStatusReply& reply, std::span<const std::uint8_
         return Fault::WrongClass;
     }
     // Past RDLENGTH lies nothing of ours; a datagram cut short of it is read as far as it goes.
-    *rdata = in.take(r.rdLength);
-    return rdata->size() < r.rdLength ? Fault::RdataBeyondData : Fault::None;
+    *rdata = in.take(*r.rdLength);
+    return rdata->size() < *r.rdLength ? Fault::RdataBeyondData : Fault::None;
 }
 
-// NUM_NAMES, the names and the statistics, from RDATA. The first fault of the reply is
-// kept: a fault here only counts when readAnswer found none.
+// How RDATA after NUM_NAMES divides into entries and statistics: the one place that
+// decides which count to believe.
+struct TableLayout {
+    std::size_t names;  // entries listed
+    bool overClaim;     // NUM_NAMES claims more entries than RDATA holds
+    bool statistics;    // the statistics, whole or cut short, follow the entries
+};
+
+TableLayout layOutTable(std::size_t numNames, std::size_t held) {
+    // Every claimed entry lies inside RDATA: NUM_NAMES holds, and what follows the entries
+    // is the statistics, whole or cut short, however many bytes that is.
+    if (numNames * kEntry <= held) {
+        return {numNames, false, true};
+    }
+    // When the count claims more and RDATA is whole entries and a whole statistics block,
+    // what it counts past those entries are the statistics' bytes, not names.
+    if (held >= kStatistics && (held - kStatistics) % kEntry == 0) {
+        return {(held - kStatistics) / kEntry, true, true};
+    }
+    // Otherwise the entries that fit wholly, and no statistics.
+    return {held / kEntry, true, false};
+}
+
+// NUM_NAMES, the names and the statistics, from RDATA (as far as the datagram holds it).
+// The first fault of the reply is kept: a fault here only counts when readAnswer found
+// none, and a datagram that ends inside the statistics, names whole, is an answer.
 void readNameTable(Reader& rdata, NodeStatusReply& reply) {
     const auto keepFirst = [&reply](Fault fault) {
         if (reply.ok()) {
             reply.fault = fault;
         }
     };
-    if (!rdata.has(1)) {
+    const std::optional<std::uint8_t> numNames = reply.record->numNames = rdata.optionalU8();
+    if (!numNames) {
         keepFirst(Fault::ShortRecord);
         return;
     }
-    const std::uint8_t numNames = reply.record->numNames = rdata.u8();
-    const std::size_t held = rdata.left();
-    std::size_t listed = numNames;
-    // The statistics are RDATA's last 46 bytes. When RDATA is not NUM_NAMES entries and
-    // a whole statistics block but is fewer whole entries and one, the count over-claims:
-    // what it counts past those entries are the statistics' bytes, not names. Otherwise a
-    // count the data cannot hold lists the entries that fit wholly, and no statistics.
-    const std::size_t claimed = std::size_t{numNames} * kEntry;
-    bool statisticsFollow = true;
-    if (claimed + kStatistics > held && held >= kStatistics && (held - kStatistics) % kEntry == 0) {
-        listed = (held - kStatistics) / kEntry;
+    const TableLayout layout = layOutTable(*numNames, rdata.left());
+    if (layout.overClaim) {
         keepFirst(Fault::NamesBeyondData);
-        reply.note = QStringLiteral(
-                         "NUM_NAMES claims %1 entries; the data holds %2 and the "
-                         "statistics")
-                         .arg(numNames)
-                         .arg(listed);
-    } else if (claimed > held) {
-        listed = held / kEntry;
-        statisticsFollow = false;
-        keepFirst(Fault::NamesBeyondData);
-        reply.note = QStringLiteral("NUM_NAMES claims %1 entries; the data holds %2 whole ones")
-                         .arg(numNames)
-                         .arg(listed);
+        addNote(reply, QStringLiteral("NUM_NAMES claims %1 entries, the data holds %2 %3")
+                           .arg(*numNames)
+                           .arg(layout.names)
+                           .arg(layout.statistics ? QStringLiteral("and the statistics")
+                                                  : QStringLiteral("whole ones")));
+    } else if (reply.fault == Fault::RdataBeyondData) {
+        reply.fault = Fault::None;
     }
-    reply.names.reserve(listed);
-    for (std::size_t i = 0; i < listed; ++i) {
+    reply.names.reserve(layout.names);
+    for (std::size_t i = 0; i < layout.names; ++i) {
         reply.names.push_back(NameEntry::FromWire(rdata.take(kEntry).first<kEntrySize>()));
     }
     summarise(reply);
-    if (!statisticsFollow) {
+    if (!layout.statistics) {
         return;
     }
-    if (rdata.has(kStatistics)) {
+    const std::size_t held = rdata.left();
+    if (held >= kStatistics) {
         reply.mac = macOf(reply.statistics.emplace(readStatistics(rdata)).unitId);
+        if (held > kStatistics) {
+            addNote(reply, QStringLiteral("%1 bytes after the statistics").arg(held - kStatistics));
+        }
         return;
     }
     // Names whole and statistics short: other clients accept such answers, and so do we,
     // with the adapter address when it is there.
-    if (reply.note.isEmpty()) {
-        reply.note = QStringLiteral("statistics cut short: %1 of %2 bytes")
-                         .arg(rdata.left())
-                         .arg(kStatisticsSize);
-    }
+    addNote(reply,
+            QStringLiteral("statistics cut short: %1 of %2 bytes").arg(held).arg(kStatisticsSize));
     if (rdata.has(kMacSize)) {
         reply.mac = macOf(rdata.take(kMacSize));
     }
@@ -209,9 +270,16 @@ NodeStatusReply DecodeNodeStatus(std::span<const std::uint8_t> datagram) {
     Reader in(datagram);
     std::span<const std::uint8_t> rdata;
     reply.fault = readAnswer(in, reply, &rdata);
-    if (reply.ok() || reply.fault == Fault::RdataBeyondData) {
+    const bool rdataCut = reply.fault == Fault::RdataBeyondData;
+    if (reply.ok() || rdataCut) {
         Reader table(rdata);
         readNameTable(table, reply);
+    }
+    if (rdataCut && reply.statistics) {
+        addNote(reply, QStringLiteral("RDLENGTH reaches %1 bytes past the datagram")
+                           .arg(*reply.record->rdLength - rdata.size()));
+    } else if (reply.ok() && in.left() > 0) {
+        addNote(reply, QStringLiteral("%1 bytes after RDATA").arg(in.left()));
     }
     return reply;
 }

@@ -18,8 +18,14 @@
 
 namespace nbns {
 
-struct NodeStatusRecord : ResourceRecord {
-    std::uint8_t numNames = 0;
+// The answer record's fields, each one only when the datagram held it and the decoder
+// got as far as reading it.
+struct NodeStatusRecord {
+    std::optional<std::uint16_t> type;
+    std::optional<std::uint16_t> rrClass;
+    std::optional<std::uint32_t> ttl;
+    std::optional<std::uint16_t> rdLength;
+    std::optional<std::uint8_t> numNames;
 };
 
 using MacAddress = std::array<std::uint8_t, kMacSize>;
@@ -65,8 +71,10 @@ struct NodeStatusReply {
     std::vector<std::size_t> aliases;
     std::optional<std::size_t> workgroup;
     std::optional<std::size_t> user;
-    // What the reply lacks or over-claims, in numbers ("statistics cut short: 6 of 46
-    // bytes"); "" when nothing is amiss. An answer may carry one.
+    // Where the reply departs from RFC 1002's shape, one short phrase each, joined by
+    // "; ": what it lacks or over-claims, in numbers ("statistics cut short: 6 of 46
+    // bytes"), and what is accepted although RFC 1002 has it otherwise ("ANCOUNT is 2",
+    // "RR_NAME is a label pointer"); "" when nothing is amiss. An answer may carry one.
     QString note;
 
     bool ok() const { return fault == Fault::None; }

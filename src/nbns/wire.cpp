@@ -1,5 +1,7 @@
 #include "nbns/wire.h"
 
+#include <utility>
+
 #include "nbns/fault.h"
 
 namespace nbns {
@@ -41,6 +43,68 @@ Fault ReadResponseHeader(Reader& in, std::optional<Header>* header) {
         return Fault::NotResponse;
     }
     return h.opcode != kOpcodeQuery ? Fault::WrongOpcode : Fault::None;
+}
+
+WireName ReadName(Reader& in) {
+    WireName name;
+    Reader labels = in;
+    bool first = true;
+    // Length bytes and labels so far; with the root label at most 255 (RFC 1035, 3.1).
+    std::size_t length = 0;
+    // Each pointer takes two bytes, so a walk with more pointers than half the datagram
+    // has met one of them twice: it would never end.
+    std::size_t jumps = 0;
+    const auto failed = [&name](Fault fault) {
+        name.fault = fault;
+        return name;
+    };
+    for (;;) {
+        if (!labels.has(1)) {
+            return failed(Fault::TruncatedName);
+        }
+        const std::uint8_t label = labels.u8();
+        if (label == 0) {
+            break;
+        }
+        const std::uint8_t kind = label & kLabelPointerBits;
+        if (kind == kLabelPointerBits) {
+            if (!labels.has(1)) {
+                return failed(Fault::TruncatedName);
+            }
+            const std::size_t offsetHigh = static_cast<std::size_t>(label & ~kLabelPointerBits);
+            const std::size_t target = (offsetHigh << 8) | labels.u8();
+            if (!name.pointer) {
+                in = labels;
+                name.pointer = true;
+            }
+            if (target >= labels.size()) {
+                return failed(Fault::NamePointerPastEnd);
+            }
+            if (++jumps > labels.size() / 2) {
+                return failed(Fault::NamePointerLoop);
+            }
+            labels = labels.at(target);
+            continue;
+        }
+        if (kind != 0) {
+            return failed(Fault::ReservedLabel);
+        }
+        length += 1 + std::size_t{label};
+        if (length + 1 > kMaxNameLength) {
+            return failed(Fault::NameTooLong);
+        }
+        if (!labels.has(label)) {
+            return failed(Fault::TruncatedName);
+        }
+        const auto letters = labels.take(label);
+        if (std::exchange(first, false)) {
+            name.netbiosName = DecodeName(letters);
+        }
+    }
+    if (!name.pointer) {
+        in = labels;
+    }
+    return name;
 }
 
 }  // namespace nbns

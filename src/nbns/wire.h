@@ -53,7 +53,14 @@ class Reader {
 public:
     explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
+    std::size_t size() const { return bytes_.size(); }
     std::size_t left() const { return bytes_.size() - pos_; }
+    // The same bytes read from `offset`, at most their end.
+    Reader at(std::size_t offset) const {
+        Reader other(bytes_);
+        other.pos_ = std::min(offset, bytes_.size());
+        return other;
+    }
     bool has(std::size_t count) const { return count <= left(); }
     // Fails and leaves the position where it was when fewer than count bytes are left.
     bool skip(std::size_t count) {
@@ -78,8 +85,17 @@ public:
         const std::uint32_t high = u16();
         return (high << 16) | u16();
     }
+    // A field that is there, or nothing (and nothing taken).
+    std::optional<std::uint8_t> optionalU8() { return optional(1, &Reader::u8); }
+    std::optional<std::uint16_t> optionalU16() { return optional(2, &Reader::u16); }
+    std::optional<std::uint32_t> optionalU32() { return optional(4, &Reader::u32); }
 
 private:
+    template <typename T>
+    std::optional<T> optional(std::size_t count, T (Reader::*read)()) {
+        return has(count) ? std::optional<T>((this->*read)()) : std::nullopt;
+    }
+
     std::span<const std::uint8_t> bytes_;
     std::size_t pos_ = 0;
 };
@@ -168,5 +184,22 @@ enum class Fault;
 // The header of a response to a query: ShortHeader, NotResponse or WrongOpcode when it is
 // not one, else Fault::None; *header holds what was there.
 Fault ReadResponseHeader(Reader& in, std::optional<Header>* header);
+
+// A domain name as RFC 1035 (3.1, 4.1.4) lays it out: labels up to the root label, or up
+// to a label string pointer that leads, within the datagram, to the rest of the name.
+struct WireName {
+    // TruncatedName, NamePointerPastEnd, ReservedLabel, NamePointerLoop or NameTooLong.
+    Fault fault{};
+    // Reached, wholly or in part, through a label string pointer.
+    bool pointer = false;
+    // The first label in first-level encoding, decoded: none when it is not 32 letters
+    // "A" to "P".
+    std::optional<NetBiosName> netbiosName;
+};
+
+// The name at the reader's position, the reader moved past it as it stands there (its
+// root label, or its first pointer). The reader must read the whole datagram, where
+// pointers count from.
+WireName ReadName(Reader& in);
 
 }  // namespace nbns

@@ -36,18 +36,28 @@ void writeHeader(JsonLine& json, const nbns::Header& h) {
     json.endObject();
 }
 
+// A field the decoder did not read is null, never a 0 the host did not send.
+template <typename T>
+void integerOrNull(JsonLine& json, const std::optional<T>& value) {
+    if (value) {
+        json.integer(*value);
+    } else {
+        json.null();
+    }
+}
+
 void writeRecord(JsonLine& json, const nbns::NodeStatusRecord& r) {
     json.beginObject();
     json.key("class");
-    json.integer(r.rrClass);
+    integerOrNull(json, r.rrClass);
     json.key("num_names");
-    json.integer(r.numNames);
+    integerOrNull(json, r.numNames);
     json.key("rdlength");
-    json.integer(r.rdLength);
+    integerOrNull(json, r.rdLength);
     json.key("ttl");
-    json.integer(r.ttl);
+    integerOrNull(json, r.ttl);
     json.key("type");
-    json.integer(r.type);
+    integerOrNull(json, r.type);
     json.endObject();
 }
 

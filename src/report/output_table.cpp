@@ -84,10 +84,11 @@ private:
                         .arg(h.opcode)
                         .arg(h.rcode)
                         .arg(flags.isEmpty() ? QStringLiteral("none") : flags.join(u' '));
-            if (reply.record) {
-                text += QStringLiteral(", TTL %1, %2 names")
-                            .arg(reply.record->ttl)
-                            .arg(reply.record->numNames);
+            if (reply.record && reply.record->ttl) {
+                text += QStringLiteral(", TTL %1").arg(*reply.record->ttl);
+            }
+            if (reply.record && reply.record->numNames) {
+                text += QStringLiteral(", %1 names").arg(*reply.record->numNames);
             }
             text += u'\n';
         }

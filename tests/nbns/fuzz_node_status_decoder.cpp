@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const nbns::NodeStatusReply reply =
         nbns::DecodeNodeStatus(std::span<const std::uint8_t>(data, size));
-    const std::size_t claimed = reply.record ? reply.record->numNames : 0;
+    const std::size_t claimed = reply.record ? reply.record->numNames.value_or(0) : 0;
     // An answer lists every name it claims; its statistics are whole, or cut short and
     // said so in the note. What the names mean points at names it has, of their types.
     const auto listed = [&reply](std::size_t i) { return i < reply.names.size(); };

@@ -76,6 +76,7 @@ TEST(NodeStatusDecoder, ReadsNmbdAnswer) {
     EXPECT_EQ(useOf(r, r.names[2]), QStringLiteral("ファイル・サーバ・サービス"));
     EXPECT_EQ(useOf(r, r.names[3]), QStringLiteral("ドメイン名"));
     EXPECT_EQ(useOf(r, r.names[4]), QStringLiteral("Browser Service Elections"));
+    EXPECT_EQ(r.note, QString()) << "nmbd's answer is RFC 1002's shape";
 }
 
 // A Windows-style answer: H-node names, a logged-on user, the master browser name, IIS
@@ -108,6 +109,7 @@ Bytes windowsAnswer() {
 TEST(NodeStatusDecoder, ReadsWindowsAnswerWithMacAndStatistics) {
     const NodeStatusReply r = decode(windowsAnswer());
     EXPECT_EQ(r.fault, DecodeFault::None);
+    EXPECT_EQ(r.note, QString());
     ASSERT_TRUE(r.header && r.record && r.statistics);
     EXPECT_EQ(r.header->transactionId, 0xBEEF);
     EXPECT_TRUE(r.header->recursionDesired);
@@ -269,28 +271,24 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"ClassNotIn", nbns_test::answer({.rrClass = 0x00FF}, {}, {}),
                       DecodeFault::WrongClass, 0, ""},
         MalformedCase{"DatagramShorterThanRdlength", nmbdCut(100), DecodeFault::RdataBeyondData, 2,
-                      "", false, "NUM_NAMES claims 5 entries; the data holds 2 whole ones"},
+                      "", false, "NUM_NAMES claims 5 entries, the data holds 2 whole ones"},
         MalformedCase{
             "NumNamesBeyondData",
             withNumNames(nbns_test::answer(
                              {}, {nbns_test::entry("A", 0, 0), nbns_test::entry("B", 0, 0)}, {}),
                          5),
             DecodeFault::NamesBeyondData, 2, "", false,
-            "NUM_NAMES claims 5 entries; the data holds 2 whole ones"},
+            "NUM_NAMES claims 5 entries, the data holds 2 whole ones"},
         MalformedCase{"NumNames255WithOneEntry",
                       withNumNames(nbns_test::answer({}, {nbns_test::entry("A", 0, 0)},
                                                      nbns_test::statistics()),
                                    255),
                       DecodeFault::NamesBeyondData, 1, "", true,
-                      "NUM_NAMES claims 255 entries; the data holds 1 and the statistics"},
-        MalformedCase{"NumNamesOneTooManyTakesNoStatisticsBytes",
-                      withNumNames(twoNamesAndStatistics(), 3), DecodeFault::NamesBeyondData, 2,
-                      "000C290A1B2C", true,
-                      "NUM_NAMES claims 3 entries; the data holds 2 and the statistics"},
+                      "NUM_NAMES claims 255 entries, the data holds 1 and the statistics"},
         MalformedCase{"NumNamesFourTooManyTakesNoStatisticsBytes",
                       withNumNames(twoNamesAndStatistics(), 6), DecodeFault::NamesBeyondData, 2,
                       "000C290A1B2C", true,
-                      "NUM_NAMES claims 6 entries; the data holds 2 and the statistics"}),
+                      "NUM_NAMES claims 6 entries, the data holds 2 and the statistics"}),
     [](const auto& row) { return std::string(row.param.label); });
 
 // Answers that other clients accept although their statistics are cut short: the names
@@ -444,24 +442,260 @@ INSTANTIATE_TEST_SUITE_P(
             "BOB"}),
     [](const auto& row) { return std::string(row.param.label); });
 
+// Answers read side by side with another decoder: where NUM_NAMES holds, how far questions
+// and names reach, and every departure from RFC 1002's shape that is still an answer, said
+// in the note. None lists a name from anywhere but the answer's RDATA.
+struct ShapeCase {
+    const char* label;
+    Bytes datagram;
+    DecodeFault fault;
+    QStringList names;
+    std::optional<int> numNames;  // none: the record's NUM_NAMES was not read
+    const char* mac;
+    bool statistics;
+    const char* note;
+};
+
+class ShapeTest : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(ShapeTest, ListsOnlyWhatTheAnswerHoldsAndSaysEachDeparture) {
+    const ShapeCase& c = GetParam();
+    const NodeStatusReply r = decode(c.datagram);
+    EXPECT_EQ(r.fault, c.fault) << nbns::FaultKey(r.fault).toStdString();
+    QStringList names;
+    for (const nbns::NameEntry& name : r.names) {
+        names << nbns_test::latin1(name.trimmed());
+    }
+    EXPECT_EQ(names, c.names);
+    EXPECT_EQ(r.record ? r.record->numNames : std::nullopt, c.numNames);
+    EXPECT_EQ(macOf(r), QLatin1StringView(c.mac));
+    EXPECT_EQ(r.statistics.has_value(), c.statistics);
+    EXPECT_EQ(r.note, QLatin1StringView(c.note));
+}
+
+using nbns_test::concat;
+using nbns_test::cut;
+using nbns_test::patched;
+
+const Bytes kUnitId = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
+
+// The first `size` bytes of statistics: the adapter address, then counters 01, 02, 03...
+Bytes counters(std::size_t size) {
+    Bytes statistics = kUnitId;
+    for (std::uint8_t b = 1; statistics.size() < 46; ++b) {
+        statistics.push_back(b);
+    }
+    statistics.resize(size);
+    return statistics;
+}
+
+// HOST01 <00> and WORKGROUP <00> group, then `size` bytes of statistics; RDLENGTH as
+// given, else what follows it.
+Bytes twoNames(std::size_t size, std::optional<std::uint16_t> rdLength = std::nullopt) {
+    const Bytes statistics = counters(size);
+    return nbns_test::answer(
+        {.rdLength = rdLength},
+        {nbns_test::entry("HOST01", 0x00, 0x0400), nbns_test::entry("WORKGROUP", 0x00, 0x8400)},
+        statistics);
+}
+
+// The answer after a question, the header's QDCOUNT `count`: the question our request
+// asks, its name given.
+Bytes withQuestion(const Bytes& answer, const Bytes& questionName, std::uint16_t count = 1) {
+    return concat({patched(cut(answer, 12), 4, {0, static_cast<std::uint8_t>(count)}),
+                   questionName,
+                   {0x00, 0x21, 0x00, 0x01},
+                   Bytes(answer.begin() + 12, answer.end())});
+}
+
+const Bytes kWildcard = concat({{0x20, 'C', 'K'}, Bytes(30, 'A'), {0x00}});
+
+// The answer with RR_NAME (the 34-byte wildcard at offset 12) replaced.
+Bytes withAnswerName(const Bytes& answer, const Bytes& name, std::size_t at = 12) {
+    return concat({cut(answer, at), name, Bytes(answer.begin() + at + 34, answer.end())});
+}
+
+// A scope of labels of `size` letters after the wildcard's 32 letters.
+Bytes withScope(std::initializer_list<std::uint8_t> sizes) {
+    Bytes name(kWildcard.begin(), kWildcard.end() - 1);
+    for (const std::uint8_t size : sizes) {
+        name.push_back(size);
+        name.insert(name.end(), size, 'S');
+    }
+    name.push_back(0);
+    return name;
+}
+
+const QStringList kTwo = {"HOST01", "WORKGROUP"};
+const Bytes kAnswer = twoNames(46);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShapeTest,
+    ::testing::Values(
+        // All that NUM_NAMES claims lies inside RDATA: it holds, whatever the rest is.
+        ShapeCase{"StatisticsCutTo28", twoNames(28), DecodeFault::None, kTwo, 2, "001A2B3C4D5E",
+                  false, "statistics cut short: 28 of 46 bytes"},
+        ShapeCase{"StatisticsCutTo27", twoNames(27), DecodeFault::None, kTwo, 2, "001A2B3C4D5E",
+                  false, "statistics cut short: 27 of 46 bytes"},
+        ShapeCase{"StatisticsCutTo10", twoNames(10), DecodeFault::None, kTwo, 2, "001A2B3C4D5E",
+                  false, "statistics cut short: 10 of 46 bytes"},
+        ShapeCase{"DatagramEndsInStatisticsRdlengthWhole", cut(twoNames(46), 57 + 36 + 10),
+                  DecodeFault::None, kTwo, 2, "001A2B3C4D5E", false,
+                  "statistics cut short: 10 of 46 bytes"},
+        ShapeCase{"RdlengthReachesPastWholeStatistics", twoNames(46, 1 + 36 + 46 + 10),
+                  DecodeFault::None, kTwo, 2, "001A2B3C4D5E", true,
+                  "RDLENGTH reaches 10 bytes past the datagram"},
+        ShapeCase{"StatisticsLongerInRdata", concat({twoNames(46, 1 + 36 + 48), {0, 0}}),
+                  DecodeFault::None, kTwo, 2, "001A2B3C4D5E", true, "2 bytes after the statistics"},
+        ShapeCase{"NumNamesThreeReadsTwoStatisticsAsName", withNumNames(twoNames(46), 3),
+                  DecodeFault::None,
+                  QStringList{"HOST01", "WORKGROUP", nbns_test::latin1(counters(15))}, 3,
+                  "0D0E0F101112", false, "statistics cut short: 28 of 46 bytes"},
+        // Questions before the answer are skipped; their names are never listed.
+        ShapeCase{"QuestionBeforeAnswer", withQuestion(kAnswer, kWildcard), DecodeFault::None, kTwo,
+                  2, "001A2B3C4D5E", true, "QDCOUNT is 1"},
+        ShapeCase{"AnswerNamePointsToQuestion",
+                  withAnswerName(withQuestion(kAnswer, kWildcard), {0xC0, 0x0C}, 50),
+                  DecodeFault::None, kTwo, 2, "001A2B3C4D5E", true,
+                  "QDCOUNT is 1; RR_NAME is a label pointer"},
+        ShapeCase{"QuestionCutShort",
+                  cut(withQuestion(kAnswer, kWildcard), 30),
+                  DecodeFault::TruncatedQuestion,
+                  {},
+                  std::nullopt,
+                  "",
+                  false,
+                  "QDCOUNT is 1"},
+        ShapeCase{"QuestionTypeCutShort",
+                  cut(withQuestion(kAnswer, kWildcard), 48),
+                  DecodeFault::TruncatedQuestion,
+                  {},
+                  std::nullopt,
+                  "",
+                  false,
+                  "QDCOUNT is 1"},
+        ShapeCase{"QuestionCountWithoutQuestion",
+                  patched(kAnswer, 4, {0, 1}),
+                  DecodeFault::NotNbstat,
+                  {},
+                  std::nullopt,
+                  "",
+                  false,
+                  "QDCOUNT is 1; RR_NAME is not first-level encoded"},
+        ShapeCase{"QuestionNameLoops",
+                  withQuestion(kAnswer, {0xC0, 0x0C}),
+                  DecodeFault::NamePointerLoop,
+                  {},
+                  std::nullopt,
+                  "",
+                  false,
+                  "QDCOUNT is 1"},
+        // RR_NAME must be a name that ends inside the datagram.
+        ShapeCase{"PointerPastTheEnd",
+                  withAnswerName(kAnswer, {0xC0, 0xFF}),
+                  DecodeFault::NamePointerPastEnd,
+                  {},
+                  std::nullopt,
+                  "",
+                  false,
+                  ""},
+        ShapeCase{"PointerToItself",
+                  withAnswerName(kAnswer, {0xC0, 0x0C}),
+                  DecodeFault::NamePointerLoop,
+                  {},
+                  std::nullopt,
+                  "",
+                  false,
+                  ""},
+        ShapeCase{"PointersToEachOther",
+                  withAnswerName(kAnswer, {0xC0, 0x0E, 0xC0, 0x0C}),
+                  DecodeFault::NamePointerLoop,
+                  {},
+                  std::nullopt,
+                  "",
+                  false,
+                  ""},
+        ShapeCase{"ReservedLabelType40",
+                  patched(kAnswer, 12, {0x40}),
+                  DecodeFault::ReservedLabel,
+                  {},
+                  std::nullopt,
+                  "",
+                  false,
+                  ""},
+        ShapeCase{"ReservedLabelType80",
+                  patched(kAnswer, 12, {0x80}),
+                  DecodeFault::ReservedLabel,
+                  {},
+                  std::nullopt,
+                  "",
+                  false,
+                  ""},
+        ShapeCase{"ReservedLabelAtTheEnd",
+                  patched(kAnswer, 45, {0x41}),
+                  DecodeFault::ReservedLabel,
+                  {},
+                  std::nullopt,
+                  "",
+                  false,
+                  ""},
+        ShapeCase{"NameOver255Bytes",
+                  withAnswerName(kAnswer, withScope({63, 63, 63, 29})),
+                  DecodeFault::NameTooLong,
+                  {},
+                  std::nullopt,
+                  "",
+                  false,
+                  ""},
+        ShapeCase{"Name255Bytes", withAnswerName(kAnswer, withScope({63, 63, 63, 28})),
+                  DecodeFault::None, kTwo, 2, "001A2B3C4D5E", true, ""},
+        // Accepted, each departure said.
+        ShapeCase{"NameNotFirstLevelEncoded",
+                  withAnswerName(kAnswer, concat({{0x07}, nbns_test::ascii("WORKGRP"), {0x00}})),
+                  DecodeFault::None, kTwo, 2, "001A2B3C4D5E", true,
+                  "RR_NAME is not first-level encoded"},
+        ShapeCase{"LetterPastP", patched(kAnswer, 13, {'Q'}), DecodeFault::None, kTwo, 2,
+                  "001A2B3C4D5E", true, "RR_NAME is not first-level encoded"},
+        ShapeCase{"BytesAfterRdata", concat({kAnswer, {0xDE, 0xAD}}), DecodeFault::None, kTwo, 2,
+                  "001A2B3C4D5E", true, "2 bytes after RDATA"},
+        ShapeCase{"AuthorityAndAdditionalCounts", patched(kAnswer, 8, {0, 1, 0, 2}),
+                  DecodeFault::None, kTwo, 2, "001A2B3C4D5E", true, "NSCOUNT is 1; ARCOUNT is 2"},
+        ShapeCase{"AncountAllOnes", patched(kAnswer, 6, {0xFF, 0xFF}), DecodeFault::None, kTwo, 2,
+                  "001A2B3C4D5E", true, "ANCOUNT is 65535"},
+        ShapeCase{"TruncationBit", patched(kAnswer, 2, {0x86}), DecodeFault::None, kTwo, 2,
+                  "001A2B3C4D5E", true, "TC set"},
+        // A record field not read stays unread.
+        ShapeCase{"WrongTypeLeavesNumNamesUnread",
+                  nbns_test::answer({.type = 0x0020}, 6, {}, nbns_test::statistics()),
+                  DecodeFault::NotNbstat,
+                  {},
+                  std::nullopt,
+                  "",
+                  false,
+                  ""},
+        ShapeCase{"WrongClassLeavesNumNamesUnread",
+                  nbns_test::answer({.rrClass = 0x0003}, 6, {}, nbns_test::statistics()),
+                  DecodeFault::WrongClass,
+                  {},
+                  std::nullopt,
+                  "",
+                  false,
+                  ""},
+        ShapeCase{"RdlengthZero",
+                  patched(kAnswer, 54, {0, 0}),
+                  DecodeFault::ShortRecord,
+                  {},
+                  std::nullopt,
+                  "",
+                  false,
+                  ""}),
+    [](const auto& row) { return std::string(row.param.label); });
+
 TEST(NodeStatusDecoder, FaultKeepsHeaderFacts) {
     const NodeStatusReply r = decode(nbns_test::answer({.word = 0x8403}, {}, {}));
     ASSERT_TRUE(r.header);
     EXPECT_EQ(r.header->rcode, 3);
     EXPECT_FALSE(r.record);
-}
-
-TEST(NodeStatusDecoder, FollowsLabelPointerAndIgnoresBytesPastRdlength) {
-    // RR_NAME as a pointer to offset 12 (C0 0C) instead of the 34 bytes of the name.
-    Bytes bytes =
-        nbns_test::answer({}, {nbns_test::entry("HOST", 0x00, 0x0400)}, nbns_test::statistics());
-    bytes.erase(bytes.begin() + 12, bytes.begin() + 46);
-    bytes.insert(bytes.begin() + 12, {0xC0, 0x0C});
-    bytes.insert(bytes.end(), {0xDE, 0xAD});
-    const NodeStatusReply r = decode(bytes);
-    EXPECT_EQ(r.fault, DecodeFault::None);
-    ASSERT_EQ(r.names.size(), 1u);
-    EXPECT_EQ(nameOf(r, r.computerName), QStringLiteral("HOST"));
 }
 
 TEST(NodeStatusDecoder, NoNamesWithStatistics) {

@@ -26,12 +26,17 @@ QJsonObject headerJson(const nbns::Header& h) {
             {"arcount", h.arCount}};
 }
 
+template <typename T>
+QJsonValue valueOrNull(const std::optional<T>& value) {
+    return value ? QJsonValue(static_cast<qint64>(*value)) : QJsonValue(QJsonValue::Null);
+}
+
 QJsonObject recordJson(const nbns::NodeStatusRecord& r) {
-    return {{"type", r.type},
-            {"class", r.rrClass},
-            {"ttl", static_cast<qint64>(r.ttl)},
-            {"rdlength", r.rdLength},
-            {"num_names", r.numNames}};
+    return {{"type", valueOrNull(r.type)},
+            {"class", valueOrNull(r.rrClass)},
+            {"ttl", valueOrNull(r.ttl)},
+            {"rdlength", valueOrNull(r.rdLength)},
+            {"num_names", valueOrNull(r.numNames)}};
 }
 
 QJsonObject nameJson(const nbns::NodeStatusReply& reply, const nbns::NameEntry& n,

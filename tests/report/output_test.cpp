@@ -62,11 +62,11 @@ HostResult silent(std::uint32_t address) {
     return host;
 }
 
-// A name-table answer whose NUM_NAMES claims 4 entries where 2 and the statistics are.
+// A name-table answer whose NUM_NAMES claims 6 entries where 2 and the statistics are.
 Bytes overClaimingAnswer() {
     Bytes bytes = nbns_test::answer({}, {entry("PC1", 0x00, 0x0400), entry("WG", 0x00, 0x8400)},
                                     nbns_test::statistics());
-    bytes[56] = 4;
+    bytes[56] = 6;
     return bytes;
 }
 
@@ -140,7 +140,7 @@ TEST(TableOutput, MalformedAnswerShowsWhyAndWhatWasDecoded) {
     EXPECT_TRUE(table.startsWith(
         QStringLiteral("192.0.2.7 (fileserver)  malformed (NUM_NAMES entries do not fit)\n"
                        "  Computer name: PC1   Workgroup: WG   User: -   MAC: not reported\n"
-                       "  Note: NUM_NAMES claims 4 entries; the data holds 2 and the "
+                       "  Note: NUM_NAMES claims 6 entries, the data holds 2 and the "
                        "statistics\n")))
         << table.toStdString();
     EXPECT_EQ(table.count(QStringLiteral("<00>")), 2) << "no entry made of statistics bytes";
@@ -161,7 +161,7 @@ TEST(SummaryOutput, OneLinePerHostWithAliasesReasonsAndNotes) {
               "00:1a:2b:3c:4d:5e  -  (note: statistics cut short: 6 of 46 bytes)\n"
               "192.0.2.7       PC1              WG               -                -"
               "                  -  (malformed: NUM_NAMES entries do not fit: NUM_NAMES claims "
-              "4 entries; the data holds 2 and the statistics)\n"
+              "6 entries, the data holds 2 and the statistics)\n"
               "192.0.2.9       (no_reply)\n");
 }
 
@@ -229,6 +229,31 @@ TEST(JsonOutput, HostNameAliasesNoteAndMac) {
     for (const char* key : {"addresses", "addresses_problem", "answered_from"}) {
         EXPECT_TRUE(host[QLatin1StringView(key)].isNull()) << key;
     }
+}
+
+// A record field the decoder never read is null, not a 0 the host did not send: here the
+// record is of type NB, so its RDATA, NUM_NAMES byte 6 included, is not read.
+TEST(JsonOutput, RecordFieldsNotReadAreNull) {
+    const Bytes wrongType = nbns_test::answer({.type = 0x0020}, 6, {}, nbns_test::statistics());
+    const QJsonObject host =
+        QJsonDocument::fromJson(render(cli::OutputFormat::Json, {answered(wrongType)}).toUtf8())
+            .object();
+    EXPECT_EQ(host[u"fault"].toString(), QStringLiteral("wrong_type"));
+    const QJsonObject record = host[u"record"].toObject();
+    EXPECT_EQ(record[u"type"].toInt(), 0x20);
+    EXPECT_EQ(record[u"class"].toInt(), 1);
+    EXPECT_EQ(record[u"rdlength"].toInt(), 47);
+    EXPECT_TRUE(record[u"num_names"].isNull());
+    EXPECT_TRUE(host[u"statistics"].isNull());
+    const QJsonObject cut =
+        QJsonDocument::fromJson(
+            render(cli::OutputFormat::Json, {answered(nbns_test::cut(wrongType, 49))}).toUtf8())
+            .object();
+    EXPECT_EQ(cut[u"record"].toObject(), (QJsonObject{{"type", 0x20},
+                                                      {"class", QJsonValue::Null},
+                                                      {"ttl", QJsonValue::Null},
+                                                      {"rdlength", QJsonValue::Null},
+                                                      {"num_names", QJsonValue::Null}}));
 }
 
 // What a host answered to its NAME QUERY, and an answer that came from another of its
