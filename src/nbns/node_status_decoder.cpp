@@ -183,7 +183,11 @@ void readNameTable(Reader& rdata, NodeStatusReply& reply) {
         return;
     }
     // Names whole and statistics short: other clients accept such answers, and so do we,
-    // with the adapter address when it is there.
+    // with the adapter address when it is there, whatever RDLENGTH claims beyond the
+    // datagram (it can only have ended inside the statistics).
+    if (reply.fault == Fault::RdataBeyondData) {
+        reply.fault = Fault::None;
+    }
     if (reply.note.isEmpty()) {
         reply.note = QStringLiteral("statistics cut short: %1 of %2 bytes")
                          .arg(rdata.left())
