@@ -43,6 +43,9 @@ constexpr Habit kHabits[] = {
     {"b", "-b is nbtscan's bandwidth; here --rate PPS limits requests a second"},
     {"s", "-s is nbtscan's separator output; here --csv or --summary"},
     {"B", "-B is nbtscan's broadcast; here --discover BROADCAST names the address"},
+    {"e", "-e is nbtscan's /etc/hosts output; here --hosts"},
+    {"l", "-l is nbtscan's lmhosts output; here --lmhosts"},
+    {"d", "-d is nbtscan's dump of each packet; here --dump"},
 };
 
 const QString kRetriesHint = QStringLiteral(
@@ -110,6 +113,7 @@ enum class Option {
     Summary,
     Json,
     Csv,
+    CsvRaw,
     Hosts,
     Lmhosts,
     MacFormat,
@@ -164,6 +168,10 @@ constexpr OptionRow kOptions[] = {
      "One JSON object per host and line, every decoded field."},
     {Option::Csv, nullptr, "csv", nullptr, nullptr, "--csv",
      "CSV with a header row, one row per name."},
+    {Option::CsvRaw, nullptr, "csv-raw", nullptr, nullptr, "--csv --csv-raw",
+     "With --csv, write cells as they are, for tools that read CSV as data: without the "
+     "' put before a cell that starts with =, +, -, @, a tab or a carriage return, which "
+     "keeps a spreadsheet from reading the cell as a formula."},
     {Option::Hosts, nullptr, "hosts", nullptr, nullptr, "--hosts",
      "Lines for /etc/hosts: address, computer name and aliases, for each host that "
      "answered; names a host name cannot hold become comment lines."},
@@ -338,6 +346,10 @@ Fault readFormat(const GivenOptions& given, CommandLine& line) {
     if (chosen > 1) {
         return QStringLiteral("choose one of --summary, --json, --csv, --hosts and --lmhosts");
     }
+    line.csvRaw = given.isSet(Option::CsvRaw);
+    if (line.csvRaw && line.format != OutputFormat::Csv) {
+        return QStringLiteral("--csv-raw changes how --csv writes its cells; give --csv too");
+    }
     return std::nullopt;
 }
 
@@ -397,7 +409,7 @@ Fault readMacFormat(const GivenOptions& given, CommandLine& line) {
         {"colon", MacFormat::Colon}, {"dash", MacFormat::Dash}, {"plain", MacFormat::Plain}};
     const QString mac = given.value(Option::MacFormat);
     for (const auto& [name, format] : kForms) {
-        if (mac == QLatin1StringView(name)) {
+        if (mac.compare(QLatin1StringView(name), Qt::CaseInsensitive) == 0) {
             line.mac = format;
             return std::nullopt;
         }

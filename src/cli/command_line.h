@@ -26,6 +26,7 @@ struct CommandLine {
     ScanOptions scan;
     OutputFormat format = OutputFormat::Table;
     MacFormat mac = MacFormat::Colon;
+    bool csvRaw = false;  // --csv-raw: CSV cells without the formula guard
     bool quiet = false;
     bool keepBlockEnds = false;                                // --all-addresses
     QStringList targets;                                       // in the order given

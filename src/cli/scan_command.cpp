@@ -10,7 +10,9 @@
 #include "inventory/code_page.h"
 #include "inventory/scan_diff.h"
 #include "inventory/scan_record.h"
+#include "report/diff_text.h"
 #include "report/dumping_socket.h"
+#include "report/json_line.h"
 #include "report/output.h"
 #include "report/progress_line.h"
 #include "scan/name_query_probes.h"
@@ -27,6 +29,9 @@ constexpr std::uint64_t kProgressAbove = 8;
 // Thrown from the result callback when standard output has failed: the rest of the scan
 // would be lost, so it ends there.
 struct OutputFailed {};
+// Thrown from the socket when a datagram's dump could not go to standard error: what was
+// asked for cannot be given, and nothing can say so.
+struct DumpFailed {};
 
 void say(std::FILE* err, const QString& message) {
     std::fprintf(err, "norvex-cli: %s\n", message.toLocal8Bit().constData());
@@ -87,7 +92,8 @@ std::optional<ScanFile> previousScan(const QString& path, std::FILE* err) {
         say(err, QStringLiteral("%1: %2, left out").arg(path, problem));
     }
     if (const int more = file.problemCount - static_cast<int>(file.problems.size()); more > 0) {
-        say(err, QStringLiteral("%1: %2 more lines left out").arg(path).arg(more));
+        say(err, more == 1 ? QStringLiteral("%1: 1 more line left out").arg(path)
+                           : QStringLiteral("%1: %2 more lines left out").arg(path).arg(more));
     }
     return file;
 }
@@ -126,9 +132,7 @@ int writeDiff(const CommandLine& line, const ScanFile& previous,
     QString text;
     if (line.format == OutputFormat::Json) {
         for (const HostChange& change : changes) {
-            text +=
-                QString::fromUtf8(QJsonDocument(DiffJson(change)).toJson(QJsonDocument::Compact)) +
-                u'\n';
+            text += QString::fromUtf8(compactJson(DiffJson(change))) + u'\n';
         }
     } else if (!changes.empty()) {
         text = (DiffText(changes) << DiffSummary(changes)).join(u'\n') + u'\n';
@@ -149,6 +153,8 @@ public:
           resources_(resources),
           clock_(resources.clock != nullptr ? *resources.clock : systemClock_) {}
 
+    // Every phase in turn; the exit status.
+    int allPhases();
     std::optional<int> readTargets();
     std::optional<int> readPreviousScan();
     void chooseCodePage();
@@ -182,7 +188,10 @@ private:
     std::optional<ProgressLine> progress_;
     const std::function<void(const QString&)> dump_ = [this](const QString& text) {
         clearProgress();
-        std::fputs(text.toLocal8Bit().constData(), console_.err);
+        if (std::fputs(text.toLocal8Bit().constData(), console_.err) < 0 ||
+            std::fflush(console_.err) != 0) {
+            throw DumpFailed{};
+        }
     };
     std::optional<PhaseSocket> socket_;
     OutputSink out_{console_.out};
@@ -268,6 +277,7 @@ void ScanRun::prepareOutput() {
     // large writes, at least five times a second (with the progress) and at the end.
     out_.setBuffered(::isatty(console_.out) != 1);
     settings_.mac = line_.mac;
+    settings_.csvFormulaGuard = !line_.csvRaw;
     settings_.hostName = [this](std::uint32_t address) { return targets_.hostName(address); };
     settings_.vendor = [this](const QString& mac) { return vendors_->vendorOf(mac); };
     if (decoder_) {
@@ -374,23 +384,31 @@ int ScanRun::writeCollected() {
     return counters_.answered == counters_.total ? kAllAnswered : kSomeUnanswered;
 }
 
+int ScanRun::allPhases() {
+    if (const auto stop = readTargets()) {
+        return *stop;
+    }
+    if (const auto stop = readPreviousScan()) {
+        return *stop;
+    }
+    chooseCodePage();
+    if (const auto stop = discover()) {
+        return *stop;
+    }
+    if (const auto stop = scanTargets()) {
+        return *stop;
+    }
+    askRegisteredAddresses();
+    return writeCollected();
+}
+
 int scan(const CommandLine& line, const Console& console, const Resources& resources) {
     ScanRun run(line, console, resources);
-    if (const auto stop = run.readTargets()) {
-        return *stop;
+    try {
+        return run.allPhases();
+    } catch (const DumpFailed&) {
+        return kOutputFailed;
     }
-    if (const auto stop = run.readPreviousScan()) {
-        return *stop;
-    }
-    run.chooseCodePage();
-    if (const auto stop = run.discover()) {
-        return *stop;
-    }
-    if (const auto stop = run.scanTargets()) {
-        return *stop;
-    }
-    run.askRegisteredAddresses();
-    return run.writeCollected();
 }
 
 }  // namespace

@@ -79,22 +79,46 @@ NameDecoder::NameDecoder(QString codePage, const char* converter)
     : codePage_(std::move(codePage)), decoder_(converter, QStringDecoder::Flag::Stateless) {}
 
 QString NameDecoder::decode(std::span<const std::uint8_t, 15> nameBytes) const {
-    // One byte more than the name: a NUL that cannot continue a multibyte character, so a
-    // character cut short by the end of the name is reported by the converter instead of
-    // being held back for bytes that never come.
-    std::array<char, nbns::kNameBytes + 1> bytes{};
-    for (std::size_t i = 0; i < nameBytes.size(); ++i) {
-        const std::uint8_t byte = nameBytes[i];
-        bytes[i] = static_cast<char>(byte < 0x20 ? '.' : byte);
+    QString text;
+    // The bytes between control bytes go through the converter, each run followed by a NUL
+    // that cannot continue a multibyte character, so that a character cut short by a
+    // control byte or by the end of the name is reported by the converter instead of being
+    // held back for bytes that never come. No control byte reaches the converter, so every
+    // SUB (0x1A) it gives is its substitute for a byte it cannot decode.
+    std::array<char, nbns::kNameBytes + 1> run{};
+    qsizetype length = 0;
+    const auto decodeRun = [&] {
+        if (length == 0) {
+            return;
+        }
+        run[static_cast<std::size_t>(length)] = '\0';
+        decoder_.resetState();
+        QString part = decoder_.decode(QByteArrayView(run.data(), length + 1));
+        if (part.endsWith(QChar(u'\0'))) {
+            part.chop(1);
+        }
+        text += part.replace(QChar(u'\x1A'), QChar::ReplacementCharacter);
+        length = 0;
+    };
+    for (const std::uint8_t byte : nameBytes) {
+        if (byte < 0x20) {
+            decodeRun();
+            text += QChar(byte);
+        } else {
+            run[static_cast<std::size_t>(length++)] = static_cast<char>(byte);
+        }
     }
-    decoder_.resetState();
-    QString text = decoder_.decode(QByteArrayView(bytes.data(), std::ssize(bytes)));
-    if (text.endsWith(QChar(u'\0'))) {
-        text.chop(1);
+    decodeRun();
+    return text;
+}
+
+QString WindowText(QStringView decoded) {
+    QString text = decoded.toString();
+    for (QChar& c : text) {
+        if (c.unicode() < 0x20) {
+            c = QLatin1Char('.');
+        }
     }
-    // ICU gives SUB (0x1A) for a byte it cannot decode. No control byte reaches the
-    // converter, so every SUB is such a substitute.
-    text.replace(QChar(u'\x1A'), QChar::ReplacementCharacter);
     return text;
 }
 

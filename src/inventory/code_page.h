@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringDecoder>
 #include <QStringList>
+#include <QStringView>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -31,9 +32,10 @@ public:
     // Our name for the code page: "cp850", "utf-8".
     const QString& codePage() const { return codePage_; }
 
-    // The 15 name bytes as the window shows a name: every byte below 0x20 as ".", trailing
-    // spaces kept, a byte the code page cannot decode (or a multibyte character cut short)
-    // as U+FFFD.
+    // The 15 name bytes as characters: every byte below 0x20 as the character of its
+    // value (U+0000 to U+001F), trailing spaces kept, a byte the code page cannot decode
+    // (or a multibyte character cut short) as U+FFFD. What may be shown of it is for each
+    // output to decide.
     QString decode(std::span<const std::uint8_t, 15> nameBytes) const;
 
 private:
@@ -42,5 +44,8 @@ private:
     QString codePage_;
     mutable QStringDecoder decoder_;
 };
+
+// A decoded name as the window shows it: every character below U+0020 as ".".
+QString WindowText(QStringView decoded);
 
 }  // namespace cli

@@ -10,12 +10,6 @@ namespace cli {
 
 namespace {
 
-const QString kNone = QStringLiteral("(none)");
-
-QString orNone(const QString& text) {
-    return text.isEmpty() ? kNone : text;
-}
-
 QJsonValue textOrNull(const QString& text) {
     return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
 }
@@ -71,12 +65,6 @@ void compareHost(const ScanHost& before, const ScanHost& after, HostChange& chan
     }
 }
 
-QString lineStart(const char* kind, std::uint32_t address, const QString& computerName) {
-    return QStringLiteral("%1 %2 %3  ")
-        .arg(QString::fromLatin1(kind).leftJustified(8), addressText(address).leftJustified(15),
-             orNone(computerName));
-}
-
 QJsonObject nameJson(const ScanName& name) {
     return {{"name", name.name},
             {"suffix", name.suffix},
@@ -104,17 +92,6 @@ QJsonValue sideJson(const std::optional<ScanHost>& host) {
                        {"workgroup", textOrNull(host->workgroup)},
                        {"mac", textOrNull(host->mac)},
                        {"names", namesJson(host->names)}};
-}
-
-// "no reply", "refused: ICMP port unreachable", "malformed: NUM_NAMES entries do not
-// fit"; "no reply" too when this scan has no line for the host.
-QString nowText(const std::optional<ScanHost>& after) {
-    if (!after || after->outcome.isEmpty()) {
-        return QStringLiteral("no reply");
-    }
-    QString text = after->outcome;
-    text.replace(QLatin1Char('_'), QLatin1Char(' '));
-    return after->detail.isEmpty() ? text : text + QStringLiteral(": ") + after->detail;
 }
 
 }  // namespace
@@ -161,51 +138,6 @@ std::vector<HostChange> DiffScans(const ScanHosts& previous, const ScanHosts& cu
         changes.push_back(std::move(change));
     }
     return changes;
-}
-
-QStringList DiffText(const std::vector<HostChange>& changes) {
-    QStringList lines;
-    for (const HostChange& c : changes) {
-        if (c.kind == ChangeKind::New) {
-            QString line = lineStart("new", c.address, c.after->computerName);
-            line += QStringLiteral("workgroup %1  mac %2")
-                        .arg(orNone(c.after->workgroup), orNone(c.after->mac));
-            lines.append(line);
-            continue;
-        }
-        if (c.kind == ChangeKind::Gone) {
-            lines.append(lineStart("gone", c.address, c.before->computerName) +
-                         QStringLiteral("now ") + nowText(c.after));
-            continue;
-        }
-        const QString start = lineStart("changed", c.address, c.after->computerName);
-        if (c.fields.contains(QStringLiteral("computer_name"))) {
-            lines.append(start +
-                         QStringLiteral("computer name %1 -> %2")
-                             .arg(orNone(c.before->computerName), orNone(c.after->computerName)));
-        }
-        if (c.fields.contains(QStringLiteral("workgroup"))) {
-            lines.append(start + QStringLiteral("workgroup %1 -> %2")
-                                     .arg(orNone(c.before->workgroup), orNone(c.after->workgroup)));
-        }
-        if (c.fields.contains(QStringLiteral("mac"))) {
-            lines.append(
-                start +
-                QStringLiteral("mac %1 -> %2").arg(orNone(c.before->mac), orNone(c.after->mac)));
-        }
-        for (const ScanName& name : c.namesAdded) {
-            lines.append(start + QStringLiteral("name added ") + name.display());
-        }
-        for (const ScanName& name : c.namesRemoved) {
-            lines.append(start + QStringLiteral("name removed ") + name.display());
-        }
-        for (const NameStateChange& name : c.namesChanged) {
-            lines.append(start + QStringLiteral("name %1 %2 -> %3")
-                                     .arg(name.after.display(), orNone(name.before.state),
-                                          orNone(name.after.state)));
-        }
-    }
-    return lines;
 }
 
 QJsonObject DiffJson(const HostChange& change) {

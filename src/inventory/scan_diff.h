@@ -47,14 +47,9 @@ using ScanCoverage = std::function<bool(std::uint32_t)>;
 std::vector<HostChange> DiffScans(const ScanHosts& previous, const ScanHosts& current,
                                   const ScanCoverage& asked = {});
 
-// One line per change: "new      192.0.2.14       HOST04  workgroup LABGROUP  mac ...",
-// "gone     192.0.2.12       HOST02  now no_reply", "changed  192.0.2.11       computer
-// name HOST01 -> HOST09"; nothing for no change.
-QStringList DiffText(const std::vector<HostChange>& changes);
-
-// One object per host: address, change ("new", "gone", "changed"), before and after
-// (outcome, computer_name, workgroup, mac, names; null where there is no side), fields,
-// names_added, names_removed, names_changed.
+// One object per host (the text of a change is the report's): address, change ("new", "gone",
+// "changed"), before and after (outcome, computer_name, workgroup, mac, names; null where there is
+// no side), fields, names_added, names_removed, names_changed.
 QJsonObject DiffJson(const HostChange& change);
 
 // "3 hosts: 1 new, 1 gone, 1 changed"; "" for none.

@@ -1,12 +1,12 @@
 #include "inventory/scan_record.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "nbns/name_entry.h"
 #include "scan/target_list.h"
@@ -292,10 +292,6 @@ ScanFile ReadScanFile(QIODevice& in) {
                            .arg(where->second.line));
         }
     }
-    if (file.problemCount > kProblemsKept) {
-        file.problems.append(
-            QStringLiteral("%1 more lines left out").arg(file.problemCount - kProblemsKept));
-    }
     if (!reader.error().isEmpty()) {
         file.error = reader.error();
     } else if (file.hosts.empty()) {
@@ -314,9 +310,10 @@ ScanFile ReadScanFile(const QString& path) {
     }
     // A device other than a terminal (/dev/zero, /dev/urandom) never ends: it holds no scan.
     struct stat status {};
-    if (::fstat(in.handle(), &status) == 0 && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) &&
-        ::isatty(in.handle()) == 0) {
-        file.error = QStringLiteral("cannot read %1: a device, not a file of scan results").arg(path);
+    if (::fstat(in.handle(), &status) == 0 &&
+        (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) && ::isatty(in.handle()) == 0) {
+        file.error =
+            QStringLiteral("cannot read %1: a device, not a file of scan results").arg(path);
         return file;
     }
     file = ReadScanFile(in);

@@ -53,8 +53,8 @@ inline constexpr qint64 kMaxScanLineBytes = 1 << 20;
 
 struct ScanFile {
     ScanHosts hosts;
-    // "line 7: not a JSON object", one for each line left out; at most a few are kept,
-    // the rest only counted.
+    // "line 7: not a JSON object", one for each line left out; only the first few are
+    // kept, and problemCount counts them all.
     QStringList problems;
     int problemCount = 0;
     // Why the file cannot serve as a comparison: it could not be read, or it has lines

@@ -27,9 +27,11 @@ NameState NameEntry::state() const {
 
 std::span<const std::uint8_t> NameEntry::trimmed() const {
     const std::span<const std::uint8_t> bytes(rawName);
-    const auto notSpace = [](std::uint8_t byte) { return byte != ' '; };
-    const auto first = std::find_if(bytes.begin(), bytes.end(), notSpace);
-    const auto last = std::find_if(bytes.rbegin(), bytes.rend(), notSpace).base();
+    const auto first =
+        std::find_if(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return byte != ' '; });
+    const auto last = std::find_if(bytes.rbegin(), bytes.rend(), [](std::uint8_t byte) {
+                          return byte != ' ' && byte != 0;
+                      }).base();
     return first < last ? bytes.subspan(static_cast<std::size_t>(first - bytes.begin()),
                                         static_cast<std::size_t>(last - first))
                         : bytes.first(0);
@@ -55,16 +57,29 @@ QString BytesToHex(std::span<const std::uint8_t> bytes, char separator) {
     return text;
 }
 
-QString TrimSpaces(QStringView text) {
+namespace {
+
+QString trimText(QStringView text, bool nulsAtEnd) {
     qsizetype first = 0;
     qsizetype end = text.size();
     while (first < end && text[first] == QLatin1Char(' ')) {
         ++first;
     }
-    while (end > first && text[end - 1] == QLatin1Char(' ')) {
+    while (end > first &&
+           (text[end - 1] == QLatin1Char(' ') || (nulsAtEnd && text[end - 1].isNull()))) {
         --end;
     }
     return text.sliced(first, end - first).toString();
+}
+
+}  // namespace
+
+QString TrimSpaces(QStringView text) {
+    return trimText(text, false);
+}
+
+QString TrimName(QStringView text) {
+    return trimText(text, true);
 }
 
 }  // namespace nbns

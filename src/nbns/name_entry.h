@@ -34,7 +34,9 @@ struct NameEntry {
     bool permanent() const { return (flagByte() & kPermanentBit) != 0; }          // PRM
     NameState state() const;
 
-    // The name bytes without the spaces that pad them, at either end.
+    // The name bytes without what pads them: spaces at the start, spaces and NUL bytes at
+    // the end (a sender that writes the name as a C string pads it with NULs; nmblookup and
+    // nbtscan show such a name without them).
     std::span<const std::uint8_t> trimmed() const;
     // A <00> UNIQUE name that does not start with "IS~" (IIS's own) is a name of the
     // computer: its computer name or an alias.
@@ -50,5 +52,10 @@ QString BytesToHex(std::span<const std::uint8_t> bytes, char separator = '-');
 // The text without U+0020 at either end, the spaces that pad a name. Only spaces: other
 // characters that QString::trimmed would take for white space belong to the text.
 QString TrimSpaces(QStringView text);
+
+// A decoded name without what pads it, as trimmed() takes it off the bytes: U+0020 at the
+// start, U+0020 and U+0000 at the end. Each of those bytes is one character in every code
+// page read here, and none of them continues a multibyte character.
+QString TrimName(QStringView text);
 
 }  // namespace nbns

@@ -1,10 +1,13 @@
 #include "report/json_line.h"
 
 #include <QByteArray>
+#include <QJsonDocument>
 #include <QLocale>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+
+#include "report/terminal_text.h"
 
 namespace cli {
 
@@ -55,7 +58,7 @@ void JsonLine::string(QStringView text) {
     const char16_t* const end = unit + text.size();
     while (unit != end) {
         const char16_t u = *unit++;
-        if (u >= 0x20 && u < 0x80 && u != u'"' && u != u'\\') {
+        if (u >= 0x20 && u < 0x7F && u != u'"' && u != u'\\') {
             *cursor++ = static_cast<char>(u);
             continue;
         }
@@ -88,7 +91,7 @@ void JsonLine::string(QStringView text) {
         if (escaped != 0) {
             *cursor++ = '\\';
             *cursor++ = escaped;
-        } else if (u < 0x20) {
+        } else if (u < 0x20 || isActingControl(u)) {
             cursor = putEscape(cursor, u);
         } else if (QChar::isHighSurrogate(u) && unit != end && QChar::isLowSurrogate(*unit)) {
             cursor = putUtf8(cursor, QChar::surrogateToUcs4(u, *unit++));
@@ -150,6 +153,21 @@ void JsonLine::boolean(bool value) {
 void JsonLine::null() {
     separate();
     put("null", 4);
+}
+
+QByteArray compactJson(const QJsonObject& object) {
+    // Outside its strings a JSON text is ASCII, so every such character stands in a string.
+    const QString text = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        if (isActingControl(c.unicode())) {
+            escaped += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped.toUtf8();
 }
 
 }  // namespace cli

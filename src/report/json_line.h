@@ -1,11 +1,16 @@
 #pragma once
 
-// One JSON text appended to a byte string, exactly as QJsonDocument writes it in compact
-// form: no spaces, strings in UTF-8 with only '"', '\' and control characters escaped (an
-// unpaired surrogate as \uXXXX), integers in decimal, other numbers in their shortest form.
+// One JSON text appended to a byte string, as QJsonDocument writes it in compact form: no
+// spaces, strings in UTF-8 with '"', '\' and control characters escaped (an unpaired
+// surrogate as \uXXXX), integers in decimal, other numbers in their shortest form. Beyond
+// what RFC 8259 requires, and beyond QJsonDocument, DEL, the C1 controls and the characters
+// that turn the direction of text are escaped as \uXXXX too, so that a line shown on a
+// terminal or in a viewer cannot act on it; the text parses to the same strings.
 // Building the text directly costs a fraction of building a QJsonObject and writing it;
 // the caller writes an object's keys in the order QJsonObject keeps them: sorted.
 
+#include <QByteArray>
+#include <QJsonObject>
 #include <QStringView>
 #include <array>
 #include <cstdint>
@@ -93,5 +98,9 @@ private:
     std::size_t depth_ = 0;
     bool afterKey_ = false;
 };
+
+// An object built as a QJsonObject as one compact line without its end, its strings
+// escaped as JsonLine escapes them.
+QByteArray compactJson(const QJsonObject& object);
 
 }  // namespace cli

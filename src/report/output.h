@@ -39,6 +39,9 @@ struct OutputSettings {
     std::function<QString(const QString& mac)> vendor = [](const QString&) { return QString(); };
     NameTextDecoder nameText = defaultNameText;
     UseLanguage uses = useLanguageOfLocale();
+    // CSV: a cell that a spreadsheet would read as a formula starts with "'" (--csv-raw
+    // turns it off, for tools that read CSV as data).
+    bool csvFormulaGuard = true;
 };
 
 class ResultWriter {
@@ -60,8 +63,9 @@ std::unique_ptr<ResultWriter> makeWriter(OutputFormat format, OutputSink& out,
 // Every decoded field of one host as one JSON line with its line end, appended to `out`.
 void writeHostJson(std::string& out, const HostResult& host, const OutputSettings& settings);
 
-// The texts of one name: its characters as decoded (name_text), without padding (name),
-// "<1C>", "GROUP" or "UNIQUE", the window's state text, and what it is used for.
+// The texts of one name: its 15 characters as the window shows them (name_text), its
+// characters without padding (name; control characters kept, for each output to show in
+// its way), "<1C>", "GROUP" or "UNIQUE", the window's state text, and what it is used for.
 struct NameTexts {
     QString text;
     QString name;
@@ -72,10 +76,15 @@ struct NameTexts {
 };
 NameTexts nameTexts(const nbns::NodeStatusReply& reply, const nbns::NameEntry& name,
                     const OutputSettings& settings);
-// The trimmed text of the reply's name at `index`; "" for none.
+// The text of the reply's name at `index` without padding, control characters kept; ""
+// for none.
 QString nameAt(const nbns::NodeStatusReply& reply, std::optional<std::size_t> index,
                const OutputSettings& settings);
 QStringList aliasNames(const nbns::NodeStatusReply& reply, const OutputSettings& settings);
+// The same as a terminal, a CSV cell or a comment may show them: through terminalText().
+QString shownNameAt(const nbns::NodeStatusReply& reply, std::optional<std::size_t> index,
+                    const OutputSettings& settings);
+QStringList shownAliasNames(const nbns::NodeStatusReply& reply, const OutputSettings& settings);
 // The use in the settings' language; "unknown" for none.
 QString useText(const nbns::NameUse* use, UseLanguage language);
 // The MAC as 12 hexadecimal digits, as the vendor registry and JSON take it; "" for none.

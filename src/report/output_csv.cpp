@@ -1,10 +1,24 @@
 #include <QStringList>
+#include <string_view>
 
 #include "report/output.h"
+#include "report/terminal_text.h"
 
 namespace cli {
 
 namespace {
+
+// A cell a spreadsheet would take for a formula (OWASP's rule: one starting with "=",
+// "+", "-", "@", a tab or a carriage return) with a "'" in front, which the spreadsheet
+// shows as text and does not display.
+QString guarded(const QString& text) {
+    static constexpr char16_t kFormulaStarts[] = u"=+-@\t\r";
+    if (!text.isEmpty() && std::u16string_view(kFormulaStarts).find(text.front().unicode()) !=
+                               std::u16string_view::npos) {
+        return u'\'' + text;
+    }
+    return text;
+}
 
 // RFC 4180: a field with a comma, a quote or a line break is quoted, quotes doubled.
 QString csvField(const QString& text) {
@@ -15,17 +29,18 @@ QString csvField(const QString& text) {
     return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
-QString csvRow(const QStringList& fields) {
+QString csvRow(const QStringList& fields, bool formulaGuard) {
     QStringList quoted;
     for (const QString& field : fields) {
-        quoted << csvField(field);
+        quoted << csvField(formulaGuard ? guarded(field) : field);
     }
     return quoted.join(u',') + QStringLiteral("\r\n");
 }
 
 // One row per name; a host without names still gets one row, so that no target is
-// missing from the file. The header row goes out with the first host, so that a failed
-// output is noticed on the first write.
+// missing from the file. Names are shown as on a terminal (terminalText), so that a file
+// looked at with cat acts on nothing either; JSON's raw_name keeps the bytes. The header row goes
+// out with the first host, so that a failed output is noticed on the first write.
 class CsvWriter : public ResultWriter {
 public:
     CsvWriter(OutputSink& out, const OutputSettings& settings) : out_(out), settings_(settings) {}
@@ -37,19 +52,21 @@ public:
                 csvRow({"address",       "host",        "outcome",   "detail",        "note",
                         "computer_name", "aliases",     "workgroup", "user",          "mac",
                         "name",          "suffix",      "type",      "status",        "node_type",
-                        "flags",         "description", "vendor",    "answered_from", "addresses"});
+                        "flags",         "description", "vendor",    "answered_from", "addresses"},
+                       false);
             headerWritten_ = true;
         }
         const nbns::NodeStatusReply& r = host.reply;
+        const bool guard = settings_.csvFormulaGuard;
         const QStringList common{addressText(host.address),
                                  settings_.hostName(host.address),
                                  outcomeKey(host.outcome),
                                  host.detail,
                                  r.note,
-                                 nameAt(r, r.computerName, settings_),
-                                 aliasNames(r, settings_).join(u','),
-                                 nameAt(r, r.workgroup, settings_),
-                                 nameAt(r, r.user, settings_),
+                                 shownNameAt(r, r.computerName, settings_),
+                                 shownAliasNames(r, settings_).join(u','),
+                                 shownNameAt(r, r.workgroup, settings_),
+                                 shownNameAt(r, r.user, settings_),
                                  macText(r, settings_.mac)};
         // After the name's columns, so that columns added later leave the earlier ones where
         // scripts expect them.
@@ -64,17 +81,18 @@ public:
             host.answeredFrom != 0 ? addressText(host.answeredFrom) : QString(),
             registered.join(u',')};
         if (r.names.empty()) {
-            record += csvRow(common + QStringList(7, QString()) + trailing);
+            record += csvRow(common + QStringList(7, QString()) + trailing, guard);
         }
         for (const nbns::NameEntry& n : r.names) {
             const NameTexts texts = nameTexts(r, n, settings_);
             record +=
                 csvRow(common +
-                       QStringList{texts.name, texts.suffix, texts.type, stateWords(n),
-                                   QString(QLatin1Char(n.ownerNodeType())),
-                                   QStringLiteral("0x%1").arg(n.flags, 4, 16, QLatin1Char('0')),
-                                   texts.use} +
-                       trailing);
+                           QStringList{terminalText(texts.name), texts.suffix, texts.type,
+                                       stateWords(n), QString(QLatin1Char(n.ownerNodeType())),
+                                       QStringLiteral("0x%1").arg(n.flags, 4, 16, QLatin1Char('0')),
+                                       texts.use} +
+                           trailing,
+                       guard);
         }
         return out_.write(record);
     }

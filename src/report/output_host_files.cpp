@@ -1,30 +1,36 @@
 #include "inventory/host_files.h"
 #include "report/output.h"
+#include "report/terminal_text.h"
 
 namespace cli {
 
 namespace {
 
 // Lines for /etc/hosts or lmhosts from each host that answered; a host without an answer
-// has nothing to add to either file and writes nothing.
+// has nothing to add to either file and writes nothing. The names given so far are kept
+// across hosts, so that a name a second address gives becomes a comment.
 class HostFileWriter : public ResultWriter {
 public:
-    using Lines = QStringList (*)(const HostEntry&);
+    using Lines = QStringList (*)(const HostEntry&, NamesGiven&);
     HostFileWriter(OutputSink& out, const OutputSettings& settings, Lines lines)
-        : out_(out), nameText_(settings.nameText), lines_(lines) {}
+        : out_(out), settings_(settings), lines_(lines) {}
 
     bool write(const HostResult& host) override {
         if (host.outcome != Outcome::Answered) {
             return true;
         }
-        const QStringList lines = lines_(HostEntryOf(host.address, host.reply, nameText_));
+        const ShownName shown = [this](const nbns::NameEntry& name) {
+            return terminalText(nbns::TrimName(settings_.nameText(name.rawName)));
+        };
+        const QStringList lines = lines_(HostEntryOf(host.address, host.reply, shown), given_);
         return lines.isEmpty() || out_.write(lines.join(u'\n') + u'\n');
     }
 
 private:
     OutputSink& out_;
-    const NameTextDecoder nameText_;
+    const OutputSettings settings_;  // a copy: the caller's settings may be a temporary
     Lines lines_;
+    NamesGiven given_;
 };
 
 }  // namespace

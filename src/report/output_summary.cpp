@@ -19,10 +19,11 @@ public:
         QString line = padToWidth(addressText(host.address), 16);
         if (host.outcome == Outcome::Answered || host.outcome == Outcome::Malformed) {
             const nbns::NodeStatusReply& r = host.reply;
-            line += field(nameAt(r, r.computerName, settings_), 16) +
-                    field(nameAt(r, r.workgroup, settings_), 16) +
-                    field(nameAt(r, r.user, settings_), 16) + field(macText(r, settings_.mac), 18) +
-                    orDash(aliasNames(r, settings_).join(u','));
+            line += field(shownNameAt(r, r.computerName, settings_), 16) +
+                    field(shownNameAt(r, r.workgroup, settings_), 16) +
+                    field(shownNameAt(r, r.user, settings_), 16) +
+                    field(macText(r, settings_.mac), 18) +
+                    orDash(shownAliasNames(r, settings_).join(u','));
             if (const QString problem = replyProblem(host); !problem.isEmpty()) {
                 line += QStringLiteral("  (%1: %2)")
                             .arg(host.outcome == Outcome::Malformed ? QStringLiteral("malformed")

@@ -3,6 +3,7 @@
 
 #include "report/display_width.h"
 #include "report/output.h"
+#include "report/terminal_text.h"
 #include "scan/target_list.h"
 
 namespace cli {
@@ -56,13 +57,13 @@ private:
         const QString mac = macText(reply, settings_.mac);
         QString text =
             QStringLiteral("  Computer name: %1   Workgroup: %2   User: %3   MAC: %4\n")
-                .arg(orDash(nameAt(reply, reply.computerName, settings_)),
-                     orDash(nameAt(reply, reply.workgroup, settings_)),
-                     orDash(nameAt(reply, reply.user, settings_)),
+                .arg(orDash(shownNameAt(reply, reply.computerName, settings_)),
+                     orDash(shownNameAt(reply, reply.workgroup, settings_)),
+                     orDash(shownNameAt(reply, reply.user, settings_)),
                      mac.isEmpty() ? QStringLiteral("not reported") : macWithVendor(reply, mac));
         if (!reply.aliases.empty()) {
             text += QStringLiteral("  Aliases: %1\n")
-                        .arg(aliasNames(reply, settings_).join(QStringLiteral(", ")));
+                        .arg(shownAliasNames(reply, settings_).join(QStringLiteral(", ")));
         }
         if (!reply.note.isEmpty()) {
             text += QStringLiteral("  Note: %1\n").arg(reply.note);
@@ -103,30 +104,39 @@ private:
         return vendor.isEmpty() ? mac : QStringLiteral("%1 (%2)").arg(mac, vendor);
     }
 
+    // A name takes at least the 15 columns of its bytes, so that the suffixes stand in one
+    // column; one shown wider (escaped characters) widens the column for every row.
     QString nameList(const nbns::NodeStatusReply& reply) const {
         struct Row {
-            QString name, type, status, node, use;
+            QString name, suffix, type, status, node, use;
         };
-        std::vector<Row> rows{{QStringLiteral("Name"), QStringLiteral("Type"),
+        std::vector<Row> rows{{QStringLiteral("Name"), QString(), QStringLiteral("Type"),
                                QStringLiteral("Status"), QStringLiteral("Node"),
                                QStringLiteral("Use")}};
         for (const nbns::NameEntry& n : reply.names) {
             NameTexts texts = nameTexts(reply, n, settings_);
-            rows.push_back({texts.text + u' ' + texts.suffix, texts.type, orDash(stateWords(n)),
-                            QString(QLatin1Char(n.ownerNodeType())), texts.use});
+            rows.push_back({terminalText(texts.name), texts.suffix, texts.type,
+                            orDash(stateWords(n)), QString(QLatin1Char(n.ownerNodeType())),
+                            texts.use});
         }
-        int nameWidth = 0;
+        int nameWidth = nbns::kNameBytes;
         int typeWidth = 0;
         int statusWidth = 0;
         for (const Row& row : rows) {
-            nameWidth = std::max(nameWidth, displayWidth(row.name));
+            if (!row.suffix.isEmpty()) {
+                nameWidth = std::max(nameWidth, displayWidth(row.name));
+            }
             typeWidth = std::max(typeWidth, displayWidth(row.type));
             statusWidth = std::max(statusWidth, displayWidth(row.status));
         }
+        const int suffixWidth = displayWidth(rows.back().suffix);
         const int nodeWidth = displayWidth(rows.front().node);
         QString text;
         for (const Row& row : rows) {
-            text += QStringLiteral("  ") + padToWidth(row.name, nameWidth) + QStringLiteral("  ") +
+            const QString cell = row.suffix.isEmpty()
+                                     ? padToWidth(row.name, nameWidth + 1 + suffixWidth)
+                                     : padToWidth(row.name, nameWidth) + u' ' + row.suffix;
+            text += QStringLiteral("  ") + cell + QStringLiteral("  ") +
                     padToWidth(row.type, typeWidth) + QStringLiteral("  ") +
                     padToWidth(row.status, statusWidth) + QStringLiteral("  ") +
                     padToWidth(row.node, nodeWidth) + QStringLiteral("  ") + row.use + u'\n';

@@ -2,6 +2,7 @@
 
 #include "inventory/code_page.h"
 #include "report/output.h"
+#include "report/terminal_text.h"
 
 namespace cli {
 
@@ -30,8 +31,9 @@ QString useText(const nbns::NameUse* use, UseLanguage language) {
 NameTexts nameTexts(const nbns::NodeStatusReply& reply, const nbns::NameEntry& name,
                     const OutputSettings& settings) {
     NameTexts texts;
-    texts.text = settings.nameText(name.rawName);
-    texts.name = nbns::TrimSpaces(texts.text);
+    const QString decoded = settings.nameText(name.rawName);
+    texts.text = WindowText(decoded);
+    texts.name = nbns::TrimName(decoded);
     const std::uint8_t suffix = name.suffix;
     texts.suffix = u'<' + nbns::BytesToHex(std::span(&suffix, 1)) + u'>';
     texts.type = name.group() ? QStringLiteral("GROUP") : QStringLiteral("UNIQUE");
@@ -47,13 +49,26 @@ NameTexts nameTexts(const nbns::NodeStatusReply& reply, const nbns::NameEntry& n
 
 QString nameAt(const nbns::NodeStatusReply& reply, std::optional<std::size_t> index,
                const OutputSettings& settings) {
-    return index ? nbns::TrimSpaces(settings.nameText(reply.names[*index].rawName)) : QString();
+    return index ? nbns::TrimName(settings.nameText(reply.names[*index].rawName)) : QString();
 }
 
 QStringList aliasNames(const nbns::NodeStatusReply& reply, const OutputSettings& settings) {
     QStringList names;
     for (const std::size_t index : reply.aliases) {
         names << nameAt(reply, index, settings);
+    }
+    return names;
+}
+
+QString shownNameAt(const nbns::NodeStatusReply& reply, std::optional<std::size_t> index,
+                    const OutputSettings& settings) {
+    return terminalText(nameAt(reply, index, settings));
+}
+
+QStringList shownAliasNames(const nbns::NodeStatusReply& reply, const OutputSettings& settings) {
+    QStringList names;
+    for (const std::size_t index : reply.aliases) {
+        names << shownNameAt(reply, index, settings);
     }
     return names;
 }

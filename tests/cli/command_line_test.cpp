@@ -283,6 +283,23 @@ INSTANTIATE_TEST_SUITE_P(
                       {"--discover"},
                       Action::Usage,
                       "missing value after '--discover'"},
+        ArgumentsCase{"MacFormatInAnyCase",
+                      {"--mac-format", "DASH", "x"},
+                      Action::Scan,
+                      "",
+                      [](const CommandLine& l) { EXPECT_EQ(l.mac, cli::MacFormat::Dash); }},
+        ArgumentsCase{"CsvRaw",
+                      {"--csv", "--csv-raw", "x"},
+                      Action::Scan,
+                      "",
+                      [](const CommandLine& l) {
+                          EXPECT_EQ(l.format, cli::OutputFormat::Csv);
+                          EXPECT_TRUE(l.csvRaw);
+                      }},
+        ArgumentsCase{"CsvRawWithoutCsv",
+                      {"--json", "--csv-raw", "x"},
+                      Action::Usage,
+                      "--csv-raw changes how --csv writes its cells; give --csv too"},
         ArgumentsCase{"MacFormatUnknown",
                       {"--mac-format", "cisco", "x"},
                       Action::Usage,
@@ -334,7 +351,19 @@ INSTANTIATE_TEST_SUITE_P(
                       {"-b", "100", "198.18.7.11"},
                       Action::Usage,
                       "unknown option '-b': -b is nbtscan's bandwidth; here --rate PPS limits "
-                      "requests a second"}),
+                      "requests a second"},
+        ArgumentsCase{"NbtscanHostsFormat",
+                      {"-e", "198.18.7.0/24"},
+                      Action::Usage,
+                      "unknown option '-e': -e is nbtscan's /etc/hosts output; here --hosts"},
+        ArgumentsCase{"NbtscanLmhostsFormat",
+                      {"-l", "198.18.7.0/24"},
+                      Action::Usage,
+                      "unknown option '-l': -l is nbtscan's lmhosts output; here --lmhosts"},
+        ArgumentsCase{"NbtscanDump",
+                      {"-d", "198.18.7.11"},
+                      Action::Usage,
+                      "unknown option '-d': -d is nbtscan's dump of each packet; here --dump"}),
     [](const auto& row) { return std::string(row.param.label); });
 
 }  // namespace

@@ -108,10 +108,14 @@ INSTANTIATE_TEST_SUITE_P(
                    QStringLiteral("ABCDEFGHIJKLMN\uFFFD")},
         DecodeCase{
             "utf8_stray_continuation_byte", "utf-8", {'A', 0x9C, 'B'}, QStringLiteral("A\uFFFDB")},
-        DecodeCase{"control_bytes_as_dots_in_any_code_page",
+        DecodeCase{"control_bytes_as_their_characters_in_any_code_page",
                    "cp850",
-                   {0x00, 'X', 0x1B, 0x0A, 0x1F},
-                   QStringLiteral(".X...")}),
+                   {0x00, 'X', 0x1B, 0x0A, 0x1F, 0x84},
+                   QStringLiteral(u"\u0000X\u001b\n\u001fä")},
+        DecodeCase{"lead_byte_before_a_control_byte",
+                   "cp932",
+                   {'A', 0x82, 0x0A, 0x82, 0xA0},
+                   QStringLiteral(u"A\uFFFD\nあ")}),
     [](const auto& row) { return std::string(row.param.label); });
 
 // A decoder keeps no state from one name to the next: a lead byte cut off at the end of
@@ -124,8 +128,9 @@ TEST(CodePage, DecoderCarriesNothingBetweenNames) {
               QStringLiteral("Bｱ") + QString(13, QLatin1Char(' ')));
 }
 
-// The default reads every name exactly as the window's list shows it: each byte value at
-// the start, in the middle before another byte, and last.
+// The default reads every name exactly as the window's list shows it (with control
+// characters as "."): each byte value at the start, in the middle before another byte, and
+// last.
 TEST(CodePage, DefaultAgreesWithTheWindow) {
     const NameDecoder decoder = decoderFor(cli::kDefaultCodePage);
     EXPECT_EQ(decoder.codePage(), QStringLiteral("cp932"));
@@ -140,7 +145,7 @@ TEST(CodePage, DefaultAgreesWithTheWindow) {
         names.push_back(last);
     }
     for (const NameBytes& name : names) {
-        EXPECT_EQ(decoder.decode(name), basNetBios::NameText(name))
+        EXPECT_EQ(cli::WindowText(decoder.decode(name)), basNetBios::NameText(name))
             << "bytes " << nbns::BytesToHex(name).toStdString();
     }
 }

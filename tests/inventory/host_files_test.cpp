@@ -45,11 +45,13 @@ HostEntry withBytes(const QByteArray& computer, const QString& text,
 class HostFileLines : public testing::TestWithParam<LinesCase> {};
 
 TEST_P(HostFileLines, Hosts) {
-    EXPECT_EQ(cli::HostsLines(GetParam().host), GetParam().hosts);
+    cli::NamesGiven given;
+    EXPECT_EQ(cli::HostsLines(GetParam().host, given), GetParam().hosts);
 }
 
 TEST_P(HostFileLines, Lmhosts) {
-    EXPECT_EQ(cli::LmhostsLines(GetParam().host), GetParam().lmhosts);
+    cli::NamesGiven given;
+    EXPECT_EQ(cli::LmhostsLines(GetParam().host, given), GetParam().lmhosts);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,11 +110,13 @@ INSTANTIATE_TEST_SUITE_P(
                                   "unquoted")}},
         LinesCase{"leading_hyphen",
                   entry(QStringLiteral("-PC")),
-                  {QStringLiteral("# 192.0.2.10 \"-PC\" left out: not a valid host name")},
-                  {QStringLiteral("192.0.2.10\t-PC\t#PRE")}},
+                  {QStringLiteral("# 192.0.2.10 \"-PC\" left out: starts or ends with \"-\", not a "
+                                  "valid host name")},
+                  {QStringLiteral("# 192.0.2.10 \"-PC\" left out: starts with \"-\"")}},
         LinesCase{"trailing_hyphen",
                   entry(QStringLiteral("PC-")),
-                  {QStringLiteral("# 192.0.2.10 \"PC-\" left out: not a valid host name")},
+                  {QStringLiteral("# 192.0.2.10 \"PC-\" left out: starts or ends with \"-\", not a "
+                                  "valid host name")},
                   {QStringLiteral("192.0.2.10\tPC-\t#PRE")}},
         LinesCase{"leading_digit",
                   entry(QStringLiteral("7ZIP-01")),
@@ -122,15 +126,44 @@ INSTANTIATE_TEST_SUITE_P(
                   entry(QStringLiteral("1234")),
                   {QStringLiteral("# 192.0.2.10 \"1234\" left out: all digits, would read as an "
                                   "address")},
-                  {QStringLiteral("192.0.2.10\t1234\t#PRE")}},
-        LinesCase{"dotted_labels",
-                  entry(QStringLiteral("WEB.LAB")),
-                  {QStringLiteral("192.0.2.10\tWEB.LAB")},
-                  {QStringLiteral("192.0.2.10\tWEB.LAB\t#PRE")}},
+                  {QStringLiteral("# 192.0.2.10 \"1234\" left out: all digits, would read as an "
+                                  "address")}},
+        // A dot would make the name claim a domain name.
+        LinesCase{
+            "dotted_name",
+            entry(QStringLiteral("MAIL.CORP")),
+            {QStringLiteral("# 192.0.2.10 \"MAIL.CORP\" left out: holds \".\", not allowed in "
+                            "a host name")},
+            {QStringLiteral("# 192.0.2.10 \"MAIL.CORP\" left out: holds \".\", read as a DNS "
+                            "name or an address")}},
         LinesCase{"empty_label",
-                  entry(QStringLiteral("WEB..LAB")),
-                  {QStringLiteral("# 192.0.2.10 \"WEB..LAB\" left out: not a valid host name")},
-                  {QStringLiteral("192.0.2.10\tWEB..LAB\t#PRE")}},
+                  entry(QStringLiteral("a..b")),
+                  {QStringLiteral("# 192.0.2.10 \"a..b\" left out: holds \".\", not allowed in a "
+                                  "host name")},
+                  {QStringLiteral("# 192.0.2.10 \"a..b\" left out: holds \".\", read as a DNS name "
+                                  "or an address")}},
+        LinesCase{"ipv4_address",
+                  entry(QStringLiteral("10.1.2.3")),
+                  {QStringLiteral("# 192.0.2.10 \"10.1.2.3\" left out: holds \".\", not allowed in "
+                                  "a host name")},
+                  {QStringLiteral("# 192.0.2.10 \"10.1.2.3\" left out: holds \".\", read as a DNS "
+                                  "name or an address")}},
+        LinesCase{
+            "ipv6_address",
+            entry(QStringLiteral("fe80::1")),
+            {QStringLiteral("# 192.0.2.10 \"fe80::1\" left out: holds \":\", not allowed in a "
+                            "host name")},
+            {QStringLiteral("# 192.0.2.10 \"fe80::1\" left out: holds \":\", not allowed in a "
+                            "NetBIOS name")}},
+        LinesCase{"netbios_punctuation",
+                  entry(QStringLiteral("A!B$C%D&E'F(G)")),
+                  {QStringLiteral("# 192.0.2.10 \"A!B$C%D&E'F(G)\" left out: holds \"!\", not "
+                                  "allowed in a host name")},
+                  {QStringLiteral("192.0.2.10\tA!B$C%D&E'F(G)\t#PRE")}},
+        LinesCase{"delete_byte",
+                  withBytes("PC\x7f", QStringLiteral("PC\\x7f")),
+                  {QStringLiteral("# 192.0.2.10 \"PC\\x7f\" left out: holds a control byte")},
+                  {QStringLiteral("# 192.0.2.10 \"PC\\x7f\" left out: holds a control byte")}},
         LinesCase{
             "good_name_bad_alias",
             entry(QStringLiteral("SRV"), {QStringLiteral("SRV$"), QStringLiteral("WWW")}),
@@ -146,22 +179,23 @@ INSTANTIATE_TEST_SUITE_P(
                    QStringLiteral("192.0.2.10\tDC1\t#PRE")}},
         // Judged by their bytes: a control byte, which the other outputs show as ".",
         // makes no valid name of either file, and is no dot between labels.
-        LinesCase{"control_byte_is_no_dot",
-                  withBytes("EVIL\nHOST", QStringLiteral("EVIL.HOST")),
-                  {QStringLiteral("# 192.0.2.10 \"EVIL.HOST\" left out: holds a control byte")},
-                  {QStringLiteral("# 192.0.2.10 \"EVIL.HOST\" left out: holds a control byte")}},
+        LinesCase{
+            "control_byte_is_no_dot",
+            withBytes("EVIL\nHOST", QStringLiteral("EVIL\\x0aHOST")),
+            {QStringLiteral("# 192.0.2.10 \"EVIL\\x0aHOST\" left out: holds a control byte")},
+            {QStringLiteral("# 192.0.2.10 \"EVIL\\x0aHOST\" left out: holds a control byte")}},
         LinesCase{"control_byte_alias",
                   withBytes("PC1", QStringLiteral("PC1"),
-                            {{QByteArray("AL\rIAS"), QStringLiteral("AL.IAS")},
-                             {QByteArray("\x1b[31m"), QStringLiteral(".[31m")},
-                             {QByteArray("AL.IAS"), QStringLiteral("AL.IAS")}}),
-                  {QStringLiteral("# 192.0.2.10 \"AL.IAS\" left out: holds a control byte"),
-                   QStringLiteral("# 192.0.2.10 \".[31m\" left out: holds a control byte"),
-                   QStringLiteral("192.0.2.10\tPC1\tAL.IAS")},
+                            {{QByteArray("AL\rIAS"), QStringLiteral("AL\\x0dIAS")},
+                             {QByteArray("\x1b[31m"), QStringLiteral("\\x1b[31m")},
+                             {QByteArray("ALIAS"), QStringLiteral("ALIAS")}}),
+                  {QStringLiteral("# 192.0.2.10 \"AL\\x0dIAS\" left out: holds a control byte"),
+                   QStringLiteral("# 192.0.2.10 \"\\x1b[31m\" left out: holds a control byte"),
+                   QStringLiteral("192.0.2.10\tPC1\tALIAS")},
                   {QStringLiteral("192.0.2.10\tPC1\t#PRE"),
-                   QStringLiteral("# 192.0.2.10 \"AL.IAS\" left out: holds a control byte"),
-                   QStringLiteral("# 192.0.2.10 \".[31m\" left out: holds a control byte"),
-                   QStringLiteral("192.0.2.10\tAL.IAS\t#PRE")}},
+                   QStringLiteral("# 192.0.2.10 \"AL\\x0dIAS\" left out: holds a control byte"),
+                   QStringLiteral("# 192.0.2.10 \"\\x1b[31m\" left out: holds a control byte"),
+                   QStringLiteral("192.0.2.10\tALIAS\t#PRE")}},
         LinesCase{"no_computer_name",
                   entry(QString(), {QStringLiteral("ALIAS")}),
                   {QStringLiteral("# 192.0.2.10 left out: no computer name in the answer")},
@@ -172,11 +206,13 @@ nbns::NodeStatusReply decoded(const std::vector<nbns_test::Bytes>& entries) {
     return nbns::DecodeNodeStatus(nbns_test::answer({}, entries, nbns_test::statistics()));
 }
 
-// The names' texts as the window shows them: every byte below 0x20 as ".".
-QString dotted(std::span<const std::uint8_t, 15> bytes) {
+// A name as a comment shows it: its trimmed bytes, each outside printable ASCII as \xNN.
+QString escaped(const nbns::NameEntry& name) {
     QString text;
-    for (const std::uint8_t byte : bytes) {
-        text += byte < 0x20 ? QLatin1Char('.') : QLatin1Char(static_cast<char>(byte));
+    for (const std::uint8_t byte : name.trimmed()) {
+        text += byte >= 0x20 && byte < 0x7F
+                    ? QString(QLatin1Char(static_cast<char>(byte)))
+                    : QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
     }
     return text;
 }
@@ -188,12 +224,13 @@ TEST(HostEntry, DomainFromDomainControllersGroup) {
         decoded({nbns_test::entry("CORPDC", 0x00, 0x6400), nbns_test::entry("CORP", 0x00, 0xE400),
                  nbns_test::entry("CORP", 0x1C, 0xE400), nbns_test::entry("CORP", 0x1B, 0x6400),
                  nbns_test::entry("CORPDC", 0x20, 0x6400)});
-    const HostEntry host = cli::HostEntryOf(kAddress, reply, dotted);
+    const HostEntry host = cli::HostEntryOf(kAddress, reply, escaped);
     EXPECT_EQ(host.address, kAddress);
     EXPECT_EQ(host.computerName.bytes, QByteArray("CORPDC"));
     EXPECT_EQ(host.domain.bytes, QByteArray("CORP"));
     EXPECT_TRUE(host.aliases.empty());
-    EXPECT_EQ(cli::LmhostsLines(host),
+    cli::NamesGiven given;
+    EXPECT_EQ(cli::LmhostsLines(host, given),
               QStringList{QStringLiteral("192.0.2.10\tCORPDC\t#PRE\t#DOM:CORP")});
 }
 
@@ -210,27 +247,54 @@ TEST(HostEntry, NoDomainWithoutGroupOfSuffix1C) {
          {nbns_test::entry("HOST01", 0x00, 0x0400), nbns_test::entry("CORP", 0x1E, 0x8400)}},
     };
     for (const auto& row : table) {
-        const HostEntry host = cli::HostEntryOf(kAddress, decoded(row.entries), dotted);
+        const HostEntry host = cli::HostEntryOf(kAddress, decoded(row.entries), escaped);
         EXPECT_EQ(host.computerName.bytes, QByteArray("HOST01")) << row.label;
         EXPECT_EQ(host.domain.bytes, QByteArray()) << row.label;
     }
 }
 
-// From the answer's bytes to the lines: the name bytes EVIL\nHOST are no host name, though
-// every other output shows them as EVIL.HOST; the aliases keep their own bytes.
+// From the answer's bytes to the lines: the name bytes EVIL\nHOST are no host name, and a
+// name padded with NUL bytes is the name without them, as nmblookup and nbtscan show it.
 TEST(HostEntry, NamesKeepTheirBytesFromTheAnswer) {
-    const auto reply = decoded({nbns_test::entry("EVIL\nHOST", 0x00, 0x0400),
-                                nbns_test::entry("EVIL.HOST", 0x00, 0x0400),
-                                nbns_test::entry("WEB\x01", 0x00, 0x0400)});
-    const HostEntry host = cli::HostEntryOf(kAddress, reply, dotted);
+    const auto reply = decoded(
+        {nbns_test::entry("EVIL\nHOST", 0x00, 0x0400),
+         nbns_test::entry(std::string_view("PC1\0\0\0\0\0\0\0\0\0\0\0\0", 15), 0x00, 0x0400),
+         nbns_test::entry(std::string_view("A\0B", 3), 0x00, 0x0400),
+         nbns_test::entry("WEB\x01", 0x00, 0x0400)});
+    const HostEntry host = cli::HostEntryOf(kAddress, reply, escaped);
     EXPECT_EQ(host.computerName.bytes, QByteArray("EVIL\nHOST"));
-    EXPECT_EQ(host.computerName.text, QStringLiteral("EVIL.HOST"));
-    ASSERT_EQ(host.aliases.size(), 2u);
-    EXPECT_EQ(
-        cli::HostsLines(host),
-        (QStringList{QStringLiteral("# 192.0.2.10 \"EVIL.HOST\" left out: holds a control byte"),
-                     QStringLiteral("# 192.0.2.10 \"WEB.\" left out: holds a control byte"),
-                     QStringLiteral("192.0.2.10\tEVIL.HOST")}));
+    EXPECT_EQ(host.computerName.text, QStringLiteral("EVIL\\x0aHOST"));
+    ASSERT_EQ(host.aliases.size(), 3u);
+    EXPECT_EQ(host.aliases[0].bytes, QByteArray("PC1"));
+    cli::NamesGiven given;
+    EXPECT_EQ(cli::HostsLines(host, given),
+              (QStringList{
+                  QStringLiteral("# 192.0.2.10 \"EVIL\\x0aHOST\" left out: holds a control byte"),
+                  QStringLiteral("# 192.0.2.10 \"A\\x00B\" left out: holds a control byte"),
+                  QStringLiteral("# 192.0.2.10 \"WEB\\x01\" left out: holds a control byte"),
+                  QStringLiteral("192.0.2.10\tPC1")}));
+}
+
+// A name is given once per file: a second address that gives it gets a comment, in
+// either file and whatever its case, so that no host of the scan takes over another's name.
+TEST(HostEntry, NameOfTwoAddressesIsACommentTheSecondTime) {
+    cli::NamesGiven hosts;
+    cli::NamesGiven lmhosts;
+    const HostEntry first = entry(QStringLiteral("FILES"), {QStringLiteral("WWW")});
+    HostEntry second = entry(QStringLiteral("www"), {QStringLiteral("OTHER")});
+    second.address = kAddress + 1;
+    EXPECT_EQ(cli::HostsLines(first, hosts), QStringList{QStringLiteral("192.0.2.10\tFILES\tWWW")});
+    EXPECT_EQ(cli::HostsLines(second, hosts),
+              (QStringList{QStringLiteral("# 192.0.2.11 \"www\" left out: already given for "
+                                          "192.0.2.10"),
+                           QStringLiteral("192.0.2.11\tOTHER")}));
+    EXPECT_EQ(cli::LmhostsLines(first, lmhosts).size(), 2);
+    EXPECT_EQ(cli::LmhostsLines(second, lmhosts),
+              (QStringList{QStringLiteral("# 192.0.2.11 \"www\" left out: already given for "
+                                          "192.0.2.10"),
+                           QStringLiteral("192.0.2.11\tOTHER\t#PRE")}));
+    // The same host asked again (a second scan line for it) repeats its own names.
+    EXPECT_EQ(cli::HostsLines(first, hosts), QStringList{QStringLiteral("192.0.2.10\tFILES\tWWW")});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "report/diff_text.h"
 #include "support/qstring_printer.h"
 
 namespace {
@@ -250,6 +251,33 @@ TEST(ScanDiff, NamesWithPercentSigns) {
     EXPECT_EQ(cli::DiffText(changes),
               (QStringList{
                   QStringLiteral("changed  198.18.7.12     %1%2  computer name HOST02 -> %1%2")}));
+}
+
+// What an earlier file holds is shown as a terminal may show it: an escape sequence that
+// would colour the line and set the window's title, a C1 CSI and a right-to-left override
+// in the earlier names come out escaped, in every kind of line.
+TEST(ScanDiff, StringsOfTheEarlierFileAreEscaped) {
+    const QByteArray hostile =
+        replaced(replaced(kHost02, R"("computer_name":"HOST02")",
+                          R"("computer_name":"\u001b[31mEVIL\u001b]0;pwned\u0007")"),
+                 R"("name":"HOST02")", R"("name":"A\u009bB\u202eC")");
+    EXPECT_EQ(cli::DiffText(cli::DiffScans(hostsOf(lines({hostile})), hostsOf(lines({kHost02})))),
+              (QStringList{QStringLiteral("changed  198.18.7.12     HOST02  computer name "
+                                          "\\x1b[31mEVIL\\x1b]0;pwned\\x07 -> HOST02")}));
+    const auto gone = cli::DiffScans(hostsOf(lines({hostile})),
+                                     hostsOf(lines({replaced(kHost02, "answered", "no_reply")})));
+    EXPECT_EQ(cli::DiffText(gone),
+              (QStringList{QStringLiteral(
+                  "gone     198.18.7.12     \\x1b[31mEVIL\\x1b]0;pwned\\x07  now no reply")}));
+    const QByteArray renamed = replaced(hostile, "484F535430322020202020202020", "41");
+    EXPECT_EQ(
+        cli::DiffText(cli::DiffScans(hostsOf(lines({kHost02})), hostsOf(lines({renamed})))),
+        (QStringList{QStringLiteral("changed  198.18.7.12     \\x1b[31mEVIL\\x1b]0;pwned\\x07  "
+                                    "computer name HOST02 -> \\x1b[31mEVIL\\x1b]0;pwned\\x07"),
+                     QStringLiteral("changed  198.18.7.12     \\x1b[31mEVIL\\x1b]0;pwned\\x07  "
+                                    "name added A\\x9bB\\u{202e}C<00> UNIQUE"),
+                     QStringLiteral("changed  198.18.7.12     \\x1b[31mEVIL\\x1b]0;pwned\\x07  "
+                                    "name removed HOST02<00> UNIQUE")}));
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
 #include "inventory/scan_record.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QBuffer>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <thread>
-
-#include <sys/stat.h>
 
 #include "report/output.h"
 #include "support/nbns_datagram.h"
@@ -187,9 +186,8 @@ TEST(ScanRecord, ManyBadLinesAreCountedNotAllListed) {
     }
     const ScanFile file = readText(text);
     EXPECT_EQ(file.problemCount, 25);
-    ASSERT_EQ(file.problems.size(), 11);
+    ASSERT_EQ(file.problems.size(), 10) << "the rest only counted, once";
     EXPECT_TRUE(file.problems[9].startsWith(QStringLiteral("line 11: ")));
-    EXPECT_EQ(file.problems[10], QStringLiteral("15 more lines left out"));
     EXPECT_EQ(file.error, QString());
 }
 
@@ -253,14 +251,16 @@ TEST(ScanRecord, LinesAcrossReads) {
 
 // A key given twice would otherwise be read as its last value alone.
 TEST(ScanRecord, KeyTwiceInOneObjectIsLeftOut) {
-    const ScanFile file = readText(R"({"address":"192.0.2.1","outcome":"answered","outcome":"no_reply"})"
-                                   "\n"
-                                   R"({"address":"192.0.2.2","names":[{"suffix":0,"suffix":32}]})"
-                                   "\n"
-                                   R"({"address":"192.0.2.3","detail":"a:b \" c:","names":[{"suffix":0}]})"
-                                   "\n");
-    EXPECT_EQ(file.problems, (QStringList{QStringLiteral("line 1: a key stands twice in one object"),
-                                          QStringLiteral("line 2: a key stands twice in one object")}));
+    const ScanFile file =
+        readText(R"({"address":"192.0.2.1","outcome":"answered","outcome":"no_reply"})"
+                 "\n"
+                 R"({"address":"192.0.2.2","names":[{"suffix":0,"suffix":32}]})"
+                 "\n"
+                 R"({"address":"192.0.2.3","detail":"a:b \" c:","names":[{"suffix":0}]})"
+                 "\n");
+    EXPECT_EQ(file.problems,
+              (QStringList{QStringLiteral("line 1: a key stands twice in one object"),
+                           QStringLiteral("line 2: a key stands twice in one object")}));
     EXPECT_EQ(file.hosts.count(0xC0000203), 1u) << "colons inside strings are no keys";
 }
 
@@ -289,8 +289,9 @@ TEST(ScanRecord, FifoIsReadToItsEnd) {
 // A device that never ends holds no scan: refused at once, not read for ever.
 TEST(ScanRecord, EndlessDeviceIsRefused) {
     for (const QString& device : {QStringLiteral("/dev/zero"), QStringLiteral("/dev/urandom")}) {
-        EXPECT_EQ(ReadScanFile(device).error,
-                  QStringLiteral("cannot read %1: a device, not a file of scan results").arg(device));
+        EXPECT_EQ(
+            ReadScanFile(device).error,
+            QStringLiteral("cannot read %1: a device, not a file of scan results").arg(device));
     }
 }
 

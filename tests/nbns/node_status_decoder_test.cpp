@@ -292,12 +292,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.label); });
 
 // Answers that other clients accept although their statistics are cut short: the names
-// and the adapter address when present, and a note.
+// and the adapter address when present, and a note; also when RDLENGTH counts the whole
+// statistics block the datagram lacks (nbtscan reads the names of such a reply).
 struct ShortStatisticsCase {
     const char* label;
     Bytes statistics;
     const char* mac;
     const char* note;
+    std::optional<std::uint16_t> rdLength = std::nullopt;
 };
 
 class ShortStatisticsTest : public ::testing::TestWithParam<ShortStatisticsCase> {};
@@ -305,7 +307,8 @@ class ShortStatisticsTest : public ::testing::TestWithParam<ShortStatisticsCase>
 TEST_P(ShortStatisticsTest, IsAnAnswerWithANote) {
     const ShortStatisticsCase& c = GetParam();
     const NodeStatusReply r = decode(nbns_test::answer(
-        {}, {nbns_test::entry("PC1", 0, 0x0400), nbns_test::entry("WG", 0, 0x8400)}, c.statistics));
+        {.rdLength = c.rdLength},
+        {nbns_test::entry("PC1", 0, 0x0400), nbns_test::entry("WG", 0, 0x8400)}, c.statistics));
     EXPECT_TRUE(r.ok()) << nbns::FaultKey(r.fault).toStdString();
     ASSERT_EQ(r.names.size(), 2u);
     EXPECT_EQ(nameOf(r, r.computerName), QStringLiteral("PC1"));
@@ -317,14 +320,19 @@ TEST_P(ShortStatisticsTest, IsAnAnswerWithANote) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShortStatisticsTest,
-    ::testing::Values(ShortStatisticsCase{"Missing", {}, "", "statistics cut short: 0 of 46 bytes"},
-                      ShortStatisticsCase{"FiveBytes",
-                                          Bytes(kWithMac.begin(), kWithMac.begin() + 5), "",
-                                          "statistics cut short: 5 of 46 bytes"},
-                      ShortStatisticsCase{"MacOnly", Bytes(kWithMac.begin(), kWithMac.begin() + 6),
-                                          "000C290A1B2C", "statistics cut short: 6 of 46 bytes"},
-                      ShortStatisticsCase{"CutAfterMac", kWithMac, "000C290A1B2C",
-                                          "statistics cut short: 8 of 46 bytes"}),
+    ::testing::Values(
+        ShortStatisticsCase{"Missing", {}, "", "statistics cut short: 0 of 46 bytes"},
+        ShortStatisticsCase{"FiveBytes", Bytes(kWithMac.begin(), kWithMac.begin() + 5), "",
+                            "statistics cut short: 5 of 46 bytes"},
+        ShortStatisticsCase{"MacOnly", Bytes(kWithMac.begin(), kWithMac.begin() + 6),
+                            "000C290A1B2C", "statistics cut short: 6 of 46 bytes"},
+        ShortStatisticsCase{"CutAfterMac", kWithMac, "000C290A1B2C",
+                            "statistics cut short: 8 of 46 bytes"},
+        ShortStatisticsCase{"RdlengthCountsWholeStatistics",
+                            Bytes(kWithMac.begin(), kWithMac.begin() + 6), "000C290A1B2C",
+                            "statistics cut short: 6 of 46 bytes", 1 + 2 * 18 + 46},
+        ShortStatisticsCase{
+            "RdlengthAtItsLargest", {}, "", "statistics cut short: 0 of 46 bytes", 0xFFFF}),
     [](const auto& row) { return std::string(row.param.label); });
 
 // Which names are the computer's, its aliases, the workgroup and a user, on answers as

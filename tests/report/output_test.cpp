@@ -319,11 +319,24 @@ TEST(HostFileOutput, AnsweringHostsOnly) {
 }
 
 // The JSON line the program writes against what QJsonDocument makes of hostJson, byte for
-// byte: first hosts chosen for what JSON must escape or tell apart, then answers with bytes
-// changed at random and texts of random UTF-16 code units (lone surrogates included).
+// byte, once DEL, the C1 controls and the controls of text direction (which QJsonDocument
+// writes as they are) are escaped as \u00XX: first hosts chosen for what JSON must escape
+// or tell apart, then answers with bytes changed at random and texts of random UTF-16 code
+// units (lone surrogates included).
 TEST(JsonOutput, LineIsByteForByteWhatQJsonDocumentWrites) {
     const auto reference = [](const HostResult& host, const cli::OutputSettings& settings) {
-        return QJsonDocument(cli::hostJson(host, settings)).toJson(QJsonDocument::Compact) + '\n';
+        const QString text = QString::fromUtf8(
+            QJsonDocument(cli::hostJson(host, settings)).toJson(QJsonDocument::Compact));
+        QString escaped;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            const bool acting = u == 0x7F || (u >= 0x80 && u <= 0x9F) || u == 0x061C ||
+                                u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
+                                (u >= 0x2066 && u <= 0x2069);
+            escaped +=
+                acting ? QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0')) : QString(c);
+        }
+        return escaped.toUtf8() + '\n';
     };
     const auto ours = [](const HostResult& host, const cli::OutputSettings& settings) {
         std::string line = "kept";  // appended to, never replaced
@@ -359,7 +372,11 @@ TEST(JsonOutput, LineIsByteForByteWhatQJsonDocumentWrites) {
          entry("<00> UNIQUE", 0x00, 0x0400), entry({"PC1\0\0\0", 6}, 0x03, 0x0400),
          entry("\x01\x02__MSBROWSE__\x02", 0x01, 0x8400)},
         nbns_test::statistics()));
+    HostResult acting = answered(
+        nbns_test::answer({}, {entry("\x7f\x81\x9b", 0x00, 0x0400)}, nbns_test::statistics()));
+    acting.detail = QStringLiteral("a\u009bb\u202ec\u2066d\u061ce\u200ff");
     const Case cases[] = {
+        {"DEL, C1 and the controls of text direction", acting, QStringLiteral("\u202e")},
         {"answer with kanji, alias, statistics", answered(aliasHostAnswer()),
          QStringLiteral("fileserver")},
         {"names of control, NUL and high bytes, and one that reads like a suffix", oddNames, {}},
