@@ -15,6 +15,7 @@
 #include "report/progress_line.h"
 #include "scan/name_query_probes.h"
 #include "scan/posix_datagram_socket.h"
+#include "scan/stop_signals.h"
 #include "scan/target_list.h"
 
 namespace cli {
@@ -114,7 +115,10 @@ int writeDiff(const CommandLine& line, const ScanFile& previous,
     // Discovery asks the whole subnet: a host of the earlier scan that did not answer it
     // has gone. Otherwise only the addresses this scan asked are compared.
     ScanCoverage asked;
-    if (!line.discover) {
+    if (stopSignal() != 0) {
+        // A stopped scan did not get to the rest: they are neither gone nor the same.
+        asked = [&current](std::uint32_t address) { return current.contains(address); };
+    } else if (!line.discover) {
         asked = [&targets](std::uint32_t address) {
             return std::any_of(targets.ranges().begin(), targets.ranges().end(),
                                [address](const AddressRange& range) {
@@ -374,6 +378,12 @@ int ScanRun::writeCollected() {
     return counters_.answered == counters_.total ? kAllAnswered : kSomeUnanswered;
 }
 
+// After a stop signal: 128 + its number, as a shell reports a death by it, unless the
+// results could not be written.
+int exitStatus(int status) {
+    return stopSignal() == 0 || status == kOutputFailed ? status : 128 + stopSignal();
+}
+
 int scan(const CommandLine& line, const Console& console, const Resources& resources) {
     ScanRun run(line, console, resources);
     if (const auto stop = run.readTargets()) {
@@ -383,14 +393,22 @@ int scan(const CommandLine& line, const Console& console, const Resources& resou
         return *stop;
     }
     run.chooseCodePage();
+    // From the first datagram on, a signal stops the scan and what it has is written; until
+    // then it ends the program as it would.
+    const StopOnSignals stopOnSignals;
     if (const auto stop = run.discover()) {
-        return *stop;
+        return exitStatus(*stop);
+    }
+    if (stopSignal() != 0) {
+        return exitStatus(kSomeUnanswered);
     }
     if (const auto stop = run.scanTargets()) {
-        return *stop;
+        return exitStatus(*stop);
     }
-    run.askRegisteredAddresses();
-    return run.writeCollected();
+    if (stopSignal() == 0) {
+        run.askRegisteredAddresses();
+    }
+    return exitStatus(run.writeCollected());
 }
 
 }  // namespace
