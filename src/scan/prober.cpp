@@ -234,7 +234,11 @@ void Prober::sendDue(TimePoint now) {
 std::size_t Prober::sendBatch(std::span<const std::uint64_t> seqs,
                               std::span<const OutgoingDatagram> batch) {
     std::size_t at = 0;
+    // The datagram that failed last, its failed sends, and whether one of them found
+    // nothing queued.
+    std::size_t failing = batch.size();
     int tries = 0;
+    bool failedAlone = false;
     while (at < batch.size()) {
         const SendResult sent = socket_.send(batch.subspan(at));
         const TimePoint sentAt = clock_.now();  // the deadline runs from when the request went
@@ -245,8 +249,10 @@ std::size_t Prober::sendBatch(std::span<const std::uint64_t> seqs,
         if (at == batch.size()) {
             break;
         }
-        if (sent.sent > 0) {
-            tries = 0;  // the tries count for one datagram kept failing
+        if (at != failing) {
+            failing = at;
+            tries = 0;
+            failedAlone = false;
         }
         Slot& failed = *slotOf(seqs[at]);
         if (sent.error == EAGAIN || sent.error == ENOBUFS) {
@@ -257,8 +263,13 @@ std::size_t Prober::sendBatch(std::span<const std::uint64_t> seqs,
         // send, whatever that sends; the error queue holds it with the address it quotes.
         // So the errno is this send's own only when the queue held nothing: else the
         // errors are taken, each counting for the target it quotes alone, and the send is
-        // tried again.
-        if (takeErrors(sentAt) > 0) {
+        // tried again. Even then it is tried once more: the kernel queues an error before
+        // it sets the pending one, so a read of the queue in between leaves that one
+        // pending with nothing queued, and the failed send has cleared it. A fault of the
+        // send's own (no route, a firewall's refusal) fails it again.
+        const bool queued = takeErrors(sentAt) > 0;
+        if (queued || !failedAlone) {
+            failedAlone = failedAlone || !queued;
             if (++tries == kSendTries) {
                 break;
             }

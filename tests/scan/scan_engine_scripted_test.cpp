@@ -454,15 +454,30 @@ TEST(ScanEngineScripted, StopSignalEndsSendingOnceTheHostsAskedHaveTheirOutcome)
     EXPECT_EQ(std::chrono::round<std::chrono::milliseconds>(net.elapsed()), 110ms);
 }
 
-TEST(ScanEngineScripted, SendFailingWithoutAQueuedErrorIsTheHostsOwn) {
-    ScriptedNetwork net;
-    net.sendFault = [](std::size_t call, const cli::OutgoingDatagram&) {
-        return call == 0 ? EHOSTUNREACH : 0;
+TEST(ScanEngineScripted, SendFailingWithoutAQueuedErrorIsTheHostsOwnWhenItFailsAgain) {
+    // With nothing queued the send is tried once more at once: a fault of its own fails
+    // it again, while an error left pending after its queue entry was read fails only one.
+    struct Case {
+        const char* name;
+        std::size_t failingCalls;
+        const char* outcome;
     };
-    const Scan s = scan(net, {host(1)}, {.timeoutMs = 1000});
-    EXPECT_EQ(key(s.results[0].outcome), "unreachable");
-    EXPECT_EQ(s.results[0].detail, strerrorText(EHOSTUNREACH));
-    EXPECT_EQ(net.sendCalls(), 1u);
+    for (const Case& c : {Case{"its own fault", 1000, "unreachable"},
+                          Case{"a pending error already read off", 1, "answered"}}) {
+        SCOPED_TRACE(c.name);
+        ScriptedNetwork net;
+        net.sendFault = [&c](std::size_t call, const cli::OutgoingDatagram&) {
+            return call < c.failingCalls ? EHOSTUNREACH : 0;
+        };
+        net.answer(host(1), {1}, 1ms);
+        const Scan s = scan(net, {host(1)}, {.timeoutMs = 1000});
+        EXPECT_EQ(key(s.results[0].outcome), c.outcome);
+        if (s.results[0].outcome == Outcome::Unreachable) {
+            EXPECT_EQ(s.results[0].detail, strerrorText(EHOSTUNREACH));
+        }
+        EXPECT_EQ(s.results[0].requests, 1);
+        EXPECT_EQ(net.sendCalls(), 2u);
+    }
 }
 
 TEST(ScanEngineScripted, SendKeptFailingByNewIcmpErrorsWaitsInsteadOfFailingTheHost) {
