@@ -29,7 +29,9 @@ const char kExamples[] =
     "refused.\n"
     "\nExit status: 0 every target answered, 1 some did not, 2 usage error,\n"
     "3 the scan could not run, 4 the results could not be written (standard output\n"
-    "failed: disk full, closed pipe). With --diff: 0 nothing changed, 1 something did.\n";
+    "failed: disk full, closed pipe). With --diff: 0 nothing changed, 1 something did.\n"
+    "128 + N when signal N (SIGINT, SIGTERM, SIGHUP) stopped the scan: what it had\n"
+    "is written, whole.\n";
 
 // What users of other NetBIOS tools mean by an option this program lacks.
 struct Habit {

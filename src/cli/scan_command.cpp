@@ -17,6 +17,7 @@
 #include "report/progress_line.h"
 #include "scan/name_query_probes.h"
 #include "scan/posix_datagram_socket.h"
+#include "scan/stop_signals.h"
 #include "scan/target_list.h"
 
 namespace cli {
@@ -120,7 +121,10 @@ int writeDiff(const CommandLine& line, const ScanFile& previous,
     // Discovery asks the whole subnet: a host of the earlier scan that did not answer it
     // has gone. Otherwise only the addresses this scan asked are compared.
     ScanCoverage asked;
-    if (!line.discover) {
+    if (stopSignal() != 0) {
+        // A stopped scan did not get to the rest: they are neither gone nor the same.
+        asked = [&current](std::uint32_t address) { return current.contains(address); };
+    } else if (!line.discover) {
         asked = [&targets](std::uint32_t address) {
             return std::any_of(targets.ranges().begin(), targets.ranges().end(),
                                [address](const AddressRange& range) {
@@ -384,6 +388,12 @@ int ScanRun::writeCollected() {
     return counters_.answered == counters_.total ? kAllAnswered : kSomeUnanswered;
 }
 
+// After a stop signal: 128 + its number, as a shell reports a death by it, unless the
+// results could not be written.
+int exitStatus(int status) {
+    return stopSignal() == 0 || status == kOutputFailed ? status : 128 + stopSignal();
+}
+
 int ScanRun::allPhases() {
     if (const auto stop = readTargets()) {
         return *stop;
@@ -392,14 +402,22 @@ int ScanRun::allPhases() {
         return *stop;
     }
     chooseCodePage();
+    // From the first datagram on, a signal stops the scan and what it has is written; until
+    // then it ends the program as it would.
+    const StopOnSignals stopOnSignals;
     if (const auto stop = discover()) {
-        return *stop;
+        return exitStatus(*stop);
+    }
+    if (stopSignal() != 0) {
+        return exitStatus(kSomeUnanswered);
     }
     if (const auto stop = scanTargets()) {
-        return *stop;
+        return exitStatus(*stop);
     }
-    askRegisteredAddresses();
-    return writeCollected();
+    if (stopSignal() == 0) {
+        askRegisteredAddresses();
+    }
+    return exitStatus(writeCollected());
 }
 
 int scan(const CommandLine& line, const Console& console, const Resources& resources) {

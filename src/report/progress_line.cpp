@@ -2,10 +2,9 @@
 
 #include <unistd.h>
 
-#include <atomic>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace cli {
 
@@ -13,20 +12,6 @@ namespace {
 
 // Carriage return and erase-line.
 constexpr char kErase[] = "\r\033[K";
-
-// Read by the signal handler: the terminal's descriptor while a line is on screen, else -1.
-std::atomic<int> shownOn{-1};
-struct sigaction previousInt {};
-struct sigaction previousTerm {};
-
-void eraseAndEnd(int signal) {
-    if (const int fd = shownOn.exchange(-1); fd >= 0) {
-        [[maybe_unused]] const ssize_t n = ::write(fd, kErase, sizeof kErase - 1);
-    }
-    // The usual ending by this signal, so that the shell sees it.
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
 
 QString minutesAndSeconds(long long seconds) {
     return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
@@ -63,28 +48,20 @@ bool canRewriteLine(int fd) {
     return ::isatty(fd) == 1 && term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
 }
 
-ProgressLine::ProgressLine(std::FILE* terminal) : terminal_(terminal) {
-    struct sigaction action {};
-    action.sa_handler = eraseAndEnd;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, &previousInt);
-    ::sigaction(SIGTERM, &action, &previousTerm);
-}
+ProgressLine::ProgressLine(std::FILE* terminal) : terminal_(terminal) {}
 
 ProgressLine::~ProgressLine() {
     clear();
-    ::sigaction(SIGINT, &previousInt, nullptr);
-    ::sigaction(SIGTERM, &previousTerm, nullptr);
 }
 
 void ProgressLine::show(const ScanCounters& counters) {
-    shownOn = ::fileno(terminal_);
+    shown_ = true;
     std::fprintf(terminal_, "%s%s", kErase, progressText(counters).toLocal8Bit().constData());
     std::fflush(terminal_);
 }
 
 void ProgressLine::clear() {
-    if (shownOn.exchange(-1) >= 0) {
+    if (std::exchange(shown_, false)) {
         std::fputs(kErase, terminal_);
         std::fflush(terminal_);
     }

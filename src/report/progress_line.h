@@ -1,7 +1,8 @@
 #pragma once
 
 // A one-line progress report on a terminal, rewritten in place, taken away before a result
-// line is written to the same terminal, and erased at the end and on Ctrl-C.
+// line is written to the same terminal, and erased at the end (also of a scan that Ctrl-C
+// stopped: stop_signals.h).
 
 #include <QString>
 #include <cstdio>
@@ -21,8 +22,6 @@ bool canRewriteLine(int fd);
 
 class ProgressLine {
 public:
-    // Takes over SIGINT and SIGTERM while it lives, to erase the line before the program
-    // ends by them; one progress line at a time.
     explicit ProgressLine(std::FILE* terminal);
     ~ProgressLine();
     ProgressLine(const ProgressLine&) = delete;
@@ -34,6 +33,7 @@ public:
 
 private:
     std::FILE* terminal_;
+    bool shown_ = false;
 };
 
 }  // namespace cli

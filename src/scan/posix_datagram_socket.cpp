@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "scan/stop_signals.h"
+
 namespace cli {
 
 namespace {
@@ -82,12 +84,6 @@ struct ClockPair {
         return {};
     }
 };
-
-// Errors a receive reports for an ICMP message the error queue also holds.
-bool isPendingIcmpError(int code) {
-    return code == ECONNREFUSED || code == EHOSTUNREACH || code == ENETUNREACH ||
-           code == EHOSTDOWN || code == ECONNRESET;
-}
 
 }  // namespace
 
@@ -189,10 +185,13 @@ std::size_t PosixDatagramSocket::receive(std::span<IncomingDatagram> batch) {
         const int got =
             ::recvmmsg(fd_, messages.data(), static_cast<unsigned>(n), MSG_DONTWAIT, nullptr);
         if (got < 0) {
-            if (isPendingIcmpError(errno)) {
-                continue;  // the error queue has the details
+            // Any other error is the socket's pending one, which a receive reports before
+            // the datagrams waiting (an ICMP error of any kind, about any destination):
+            // the error queue has its details.
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                break;
             }
-            break;
+            continue;
         }
         const ClockPair clocks = ClockPair::now();
         for (std::size_t i = 0; i < static_cast<std::size_t>(got); ++i) {
@@ -290,9 +289,13 @@ Readiness PosixDatagramSocket::wait(ScanClock::TimePoint until) {
         0, std::chrono::duration_cast<std::chrono::nanoseconds>(left).count());
     const timespec timeout{static_cast<time_t>(ns / 1000000000),
                            static_cast<long>(ns % 1000000000)};
-    pollfd watch{fd_, POLLIN, 0};
-    ::ppoll(&watch, 1, &timeout, nullptr);
-    return {(watch.revents & POLLIN) != 0, (watch.revents & POLLERR) != 0};
+    // A stop signal wakes the wait at once (stop_signals.h); the prober then asks why.
+    std::array<pollfd, 2> watch{{{fd_, POLLIN, 0}, {stopWakeFd(), POLLIN, 0}}};
+    ::ppoll(watch.data(), watch[1].fd >= 0 ? 2 : 1, &timeout, nullptr);
+    if ((watch[1].revents & POLLIN) != 0) {
+        drainStopWake();
+    }
+    return {(watch[0].revents & POLLIN) != 0, (watch[0].revents & POLLERR) != 0};
 }
 
 }  // namespace cli

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "scan/posix_datagram_socket.h"
+#include "scan/stop_signals.h"
 
 namespace cli {
 
@@ -32,13 +33,6 @@ constexpr auto kProgressEvery = 200ms;
 // A send that failed with an earlier datagram's ICMP error is tried again after the queued
 // errors are taken, this many times at most; new errors may keep arriving meanwhile.
 constexpr int kSendTries = 4;
-
-// Errors that a send reports for an ICMP message about an earlier datagram rather than
-// about the one it is sending (Linux keeps one pending error per socket).
-bool mayBeEarlierError(int code) {
-    return code == ECONNREFUSED || code == EHOSTUNREACH || code == ENETUNREACH ||
-           code == EHOSTDOWN || code == ECONNRESET;
-}
 
 double millisecondsBetween(ScanClock::TimePoint from, ScanClock::TimePoint to) {
     return std::max(0.0, std::chrono::duration<double, std::milli>(to - from).count());
@@ -104,7 +98,7 @@ Prober::Slot* Prober::slotAt(std::uint32_t address) {
 }
 
 bool Prober::mayStartHost() const {
-    return slots_.size() < slotCount_ && started() < counters_.total;
+    return !stopping_ && slots_.size() < slotCount_ && started() < counters_.total;
 }
 
 std::uint16_t Prober::freshTransactionId() {
@@ -175,6 +169,9 @@ Prober::TimePoint Prober::nextTimerAt(TimePoint latest) {
 }
 
 bool Prober::nextToSend(std::uint64_t* seq) {
+    if (stopping_) {
+        return false;
+    }
     while (!resends_.empty()) {
         *seq = resends_.front();
         resends_.pop_front();
@@ -237,7 +234,11 @@ void Prober::sendDue(TimePoint now) {
 std::size_t Prober::sendBatch(std::span<const std::uint64_t> seqs,
                               std::span<const OutgoingDatagram> batch) {
     std::size_t at = 0;
+    // The datagram that failed last, its failed sends, and whether one of them found
+    // nothing queued.
+    std::size_t failing = batch.size();
     int tries = 0;
+    bool failedAlone = false;
     while (at < batch.size()) {
         const SendResult sent = socket_.send(batch.subspan(at));
         const TimePoint sentAt = clock_.now();  // the deadline runs from when the request went
@@ -248,16 +249,27 @@ std::size_t Prober::sendBatch(std::span<const std::uint64_t> seqs,
         if (at == batch.size()) {
             break;
         }
-        if (sent.sent > 0) {
-            tries = 0;  // the tries count for one datagram kept failing
+        if (at != failing) {
+            failing = at;
+            tries = 0;
+            failedAlone = false;
         }
         Slot& failed = *slotOf(seqs[at]);
         if (sent.error == EAGAIN || sent.error == ENOBUFS) {
             break;
         }
-        // An ICMP error about an earlier datagram fails the next send on the socket; it is
-        // queued too. With one queued, this send may be innocent: take them and try again.
-        if (mayBeEarlierError(sent.error) && takeErrors(sentAt) > 0) {
+        // Linux keeps one pending error per socket, set by an ICMP error of any kind about
+        // any earlier datagram, to whatever address it went, and reports it to the next
+        // send, whatever that sends; the error queue holds it with the address it quotes.
+        // So the errno is this send's own only when the queue held nothing: else the
+        // errors are taken, each counting for the target it quotes alone, and the send is
+        // tried again. Even then it is tried once more: the kernel queues an error before
+        // it sets the pending one, so a read of the queue in between leaves that one
+        // pending with nothing queued, and the failed send has cleared it. A fault of the
+        // send's own (no route, a firewall's refusal) fails it again.
+        const bool queued = takeErrors(sentAt) > 0;
+        if (queued || !failedAlone) {
+            failedAlone = failedAlone || !queued;
             if (++tries == kSendTries) {
                 break;
             }
@@ -471,6 +483,16 @@ void Prober::deliver() {
     }
 }
 
+void Prober::stop() {
+    stopping_ = true;
+    // A host whose first request found no room in the socket has nothing to wait for.
+    for (Slot& slot : slots_) {
+        if (!slot.decided && slot.record.requests == 0) {
+            decide(slot, Outcome::NoReply, QStringLiteral("scan stopped before its request went"));
+        }
+    }
+}
+
 void Prober::giveUp() {
     const QString limitReached = QStringLiteral("scan time limit reached");
     for (Slot& slot : slots_) {
@@ -480,7 +502,9 @@ void Prober::giveUp() {
     }
     deliver();
     std::uint32_t address = 0;
-    while (started() < counters_.total && module_.next(slotIndex(started()), &address)) {
+    // After a stop the hosts never asked are left out, not told as given up.
+    while (!stopping_ && started() < counters_.total &&
+           module_.next(slotIndex(started()), &address)) {
         ProbeRecord record;
         record.address = address;
         record.detail = limitReached;
@@ -520,7 +544,7 @@ Prober::TimePoint Prober::timeLimit(TimePoint started) const {
 
 Prober::TimePoint Prober::wakeAt(TimePoint latest) {
     TimePoint at = nextTimerAt(latest);
-    if (!resends_.empty() || mayStartHost()) {
+    if ((!resends_.empty() && !stopping_) || mayStartHost()) {
         at = std::min(at, pacer_->nextAt());
     }
     return at;
@@ -538,12 +562,17 @@ ScanCounters Prober::run(const ProgressSink& onProgress) {
         if (now > limit) {
             break;
         }
+        // Asked to stop: nothing more is sent, and the scan ends once the hosts already
+        // asked have their outcomes, so that what is handed on is every host up to there.
+        if (!stopping_ && stopSignal() != 0) {
+            stop();
+        }
         expire(now);
         // Hosts delivered first make room in the window for the next ones at once.
         deliver();
         sendDue(now);
         deliver();
-        if (counters_.done == counters_.total) {
+        if (counters_.done == counters_.total || (stopping_ && slots_.empty())) {
             break;
         }
         if (now >= nextProgress) {

@@ -139,7 +139,8 @@ public:
     Prober(const Prober&) = delete;
     Prober& operator=(const Prober&) = delete;
 
-    // Asks every host of the module; onProgress is called about five times a second.
+    // Asks every host of the module, or after a stop signal (stop_signals.h) only those
+    // already asked; onProgress is called about five times a second.
     ScanCounters run(const ProgressSink& onProgress = {});
 
 private:
@@ -189,6 +190,8 @@ private:
     std::size_t takeErrors(TimePoint now);
     void takeError(const IcmpReport& report, TimePoint now);
     void deliver();
+    // A stop signal came: nothing more is sent.
+    void stop();
     // Past the scan's time limit (which a working scan never reaches).
     void giveUp();
     // The longest wait still ahead once every target has its slot; -1 before that.
@@ -225,6 +228,7 @@ private:
         std::vector<std::deque<std::uint64_t>>(static_cast<std::size_t>(options_.retries) + 1);
     std::deque<std::uint64_t> resends_;  // due, not yet sent
     std::optional<SendPacer> pacer_;
+    bool stopping_ = false;  // no more requests, not even resends
     // The receive batch's buffers, left uninitialised: only the pages that datagrams reach
     // are ever touched.
     std::unique_ptr<std::uint8_t[]> receiveArea_;

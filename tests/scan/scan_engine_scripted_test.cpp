@@ -7,14 +7,16 @@
 #include <netinet/ip_icmp.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <map>
 
+#include "host_scripts.h"
 #include "scan/retry_schedule.h"
 #include "scan/scan_engine.h"
+#include "scan/stop_signals.h"
 #include "scripted_network.h"
-#include "host_scripts.h"
 #include "support/reply_names.h"
 
 namespace {
@@ -372,15 +374,110 @@ TEST(ScanEngineScripted, RefusedBlockSendsWithoutPausing) {
     EXPECT_LT(net.elapsed(), 5ms);
 }
 
-TEST(ScanEngineScripted, SendFailingWithoutAQueuedErrorIsTheHostsOwn) {
-    ScriptedNetwork net;
-    net.sendFault = [](std::size_t call, const cli::OutgoingDatagram&) {
-        return call == 0 ? EHOSTUNREACH : 0;
+TEST(ScanEngineScripted, IcmpErrorCountsOnlyForTheTargetItQuotes) {
+    // After each request an ICMP error arrives at once and fails the next send of the batch
+    // with an errno that no refusal gives (EPROTO, EMSGSIZE, ENOPROTOOPT). It quotes the
+    // scanner's port and an address: one never scanned changes no host, one scanned
+    // (host 3) decides that host alone.
+    struct Kind {
+        const char* name;
+        std::uint8_t type;
+        std::uint8_t code;
+        const char* detail;
     };
-    const Scan s = scan(net, {host(1)}, {.timeoutMs = 1000});
-    EXPECT_EQ(key(s.results[0].outcome), "unreachable");
-    EXPECT_EQ(s.results[0].detail, strerrorText(EHOSTUNREACH));
-    EXPECT_EQ(net.sendCalls(), 1u);
+    const Kind kinds[] = {
+        {"parameter problem", ICMP_PARAMETERPROB, 0, "ICMP type 12 code 0"},
+        {"fragmentation needed", ICMP_DEST_UNREACH, ICMP_FRAG_NEEDED, "ICMP type 3 code 4"},
+        {"protocol unreachable", ICMP_DEST_UNREACH, ICMP_PROT_UNREACH, "ICMP type 3 code 2"},
+    };
+    constexpr std::uint32_t neverScanned = 0xC6336407u;  // 198.51.100.7
+    for (const Kind& kind : kinds) {
+        for (const std::uint32_t quoted : {neverScanned, host(3)}) {
+            SCOPED_TRACE(std::string(kind.name) + " quoting " +
+                         cli::addressText(quoted).toStdString());
+            ScriptedNetwork net;
+            net.queuedErrorFailsNextSend = true;
+            net.onSent = [&kind, quoted](ScriptedNetwork& n, const ScriptedNetwork::Sent& sent) {
+                n.reportAt(sent.at, {quoted, 137, kind.type, kind.code});
+            };
+            std::vector<std::uint32_t> addresses;
+            for (std::uint32_t i = 1; i <= 20; ++i) {
+                addresses.push_back(host(i));
+                net.answer(host(i), {1}, 1ms);
+            }
+            const Scan s = scan(net, addresses, {.timeoutMs = 1000, .retries = 0});
+            for (const cli::HostResult& h : s.results) {
+                if (h.address == quoted) {
+                    EXPECT_EQ(key(h.outcome), "unreachable");
+                    EXPECT_EQ(h.detail, QLatin1StringView(kind.detail));
+                } else {
+                    EXPECT_EQ(key(h.outcome), "answered") << h.detail.toStdString();
+                    EXPECT_EQ(h.requests, 1);
+                }
+            }
+        }
+    }
+}
+
+TEST(ScanEngineScripted, StopSignalEndsSendingOnceTheHostsAskedHaveTheirOutcome) {
+    // Ten hosts 10 ms apart; SIGTERM comes as host 4's request goes. Hosts 1 to 4 keep
+    // their deadlines: host 2, silent, has no resend and ends at its deadline (110 ms),
+    // the others answer. Nothing more is sent, and hosts 5 to 10 are not handed on.
+    const cli::StopOnSignals stopOnSignals;
+    ScriptedNetwork net;
+    net.onSent = [](ScriptedNetwork&, const ScriptedNetwork::Sent& sent) {
+        if (sent.address == host(4)) {
+            std::raise(SIGTERM);
+        }
+    };
+    cli::TargetList targets([](const QString&) { return std::nullopt; });
+    for (std::uint32_t i = 1; i <= 10; ++i) {
+        ASSERT_EQ(targets.add(cli::addressText(host(i))), QString());
+        if (i != 2) {
+            net.answer(host(i), {1}, 30ms);
+        }
+    }
+    cli::ScanEngine engine(targets, {.timeoutMs = 100, .retries = 1, .rate = 100}, net, net);
+    ASSERT_EQ(engine.open(), QString());
+    std::vector<cli::HostResult> results;
+    const cli::ScanCounters counters =
+        engine.run([&results](const cli::HostResult& h) { results.push_back(h); });
+    EXPECT_EQ(cli::stopSignal(), SIGTERM);
+    ASSERT_EQ(results.size(), 4u);
+    for (std::uint32_t i = 1; i <= 4; ++i) {
+        EXPECT_EQ(results[i - 1].address, host(i));
+        EXPECT_EQ(key(results[i - 1].outcome), i == 2 ? "no_reply" : "answered");
+        EXPECT_EQ(results[i - 1].requests, 1);
+    }
+    EXPECT_EQ(net.sent().size(), 4u);
+    EXPECT_EQ(counters.done, 4u);
+    EXPECT_EQ(std::chrono::round<std::chrono::milliseconds>(net.elapsed()), 110ms);
+}
+
+TEST(ScanEngineScripted, SendFailingWithoutAQueuedErrorIsTheHostsOwnWhenItFailsAgain) {
+    // With nothing queued the send is tried once more at once: a fault of its own fails
+    // it again, while an error left pending after its queue entry was read fails only one.
+    struct Case {
+        const char* name;
+        std::size_t failingCalls;
+        const char* outcome;
+    };
+    for (const Case& c : {Case{"its own fault", 1000, "unreachable"},
+                          Case{"a pending error already read off", 1, "answered"}}) {
+        SCOPED_TRACE(c.name);
+        ScriptedNetwork net;
+        net.sendFault = [&c](std::size_t call, const cli::OutgoingDatagram&) {
+            return call < c.failingCalls ? EHOSTUNREACH : 0;
+        };
+        net.answer(host(1), {1}, 1ms);
+        const Scan s = scan(net, {host(1)}, {.timeoutMs = 1000});
+        EXPECT_EQ(key(s.results[0].outcome), c.outcome);
+        if (s.results[0].outcome == Outcome::Unreachable) {
+            EXPECT_EQ(s.results[0].detail, strerrorText(EHOSTUNREACH));
+        }
+        EXPECT_EQ(s.results[0].requests, 1);
+        EXPECT_EQ(net.sendCalls(), 2u);
+    }
 }
 
 TEST(ScanEngineScripted, SendKeptFailingByNewIcmpErrorsWaitsInsteadOfFailingTheHost) {

@@ -1,5 +1,7 @@
 #include "scripted_network.h"
 
+#include <netinet/ip_icmp.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <utility>
@@ -14,6 +16,28 @@ namespace {
 // and again still moves the clock, and its waits show in waits().
 constexpr std::chrono::microseconds kWaitCost{10};
 
+// The errno Linux sets on the socket for an ICMP error (net/ipv4/icmp.c, icmp_err_convert).
+int pendingErrno(const cli::IcmpReport& report) {
+    if (report.type == ICMP_PARAMETERPROB) {
+        return EPROTO;
+    }
+    if (report.type != ICMP_DEST_UNREACH) {
+        return EHOSTUNREACH;  // time exceeded and the rest
+    }
+    switch (report.code) {
+        case ICMP_NET_UNREACH:
+            return ENETUNREACH;
+        case ICMP_PROT_UNREACH:
+            return ENOPROTOOPT;
+        case ICMP_PORT_UNREACH:
+            return ECONNREFUSED;
+        case ICMP_FRAG_NEEDED:
+            return EMSGSIZE;
+        default:
+            return EHOSTUNREACH;
+    }
+}
+
 }  // namespace
 
 void ScriptedNetwork::datagramAt(Duration at, std::uint32_t from, std::uint16_t port, Bytes bytes) {
@@ -23,7 +47,7 @@ void ScriptedNetwork::datagramAt(Duration at, std::uint32_t from, std::uint16_t 
 void ScriptedNetwork::reportAt(Duration at, cli::IcmpReport report) {
     reports_.emplace(start_ + at, report);
     if (start_ + at <= now_) {
-        errorPending_ = true;
+        pendingError_ = pendingErrno(report);
     }
 }
 
@@ -46,8 +70,9 @@ cli::SendResult ScriptedNetwork::send(std::span<const cli::OutgoingDatagram> bat
     cli::SendResult result;
     for (const cli::OutgoingDatagram& datagram : batch) {
         const std::size_t call = sendCalls_++;
-        if (queuedErrorFailsNextSend && std::exchange(errorPending_, false)) {
-            result.error = ECONNREFUSED;
+        if (const int pending = std::exchange(pendingError_, 0);
+            queuedErrorFailsNextSend && pending != 0) {
+            result.error = pending;
             return result;
         }
         if (sendFault) {
@@ -97,7 +122,7 @@ std::size_t ScriptedNetwork::readErrors(std::span<cli::IcmpReport> batch) {
         reports_.erase(reports_.begin());
     }
     if (reports_.empty() || reports_.begin()->first > now_) {
-        errorPending_ = false;
+        pendingError_ = 0;
     }
     return filled;
 }

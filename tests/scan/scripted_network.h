@@ -30,8 +30,9 @@ public:
 
     // Whether send call `call` (0 the first) goes: 0, or the errno it fails with.
     std::function<int(std::size_t call, const cli::OutgoingDatagram&)> sendFault;
-    // As Linux does: an ICMP error, once queued, fails the next send once (ECONNREFUSED),
-    // unless the queue is read first.
+    // As Linux does: an ICMP error, once queued, fails the next send once, whatever it
+    // sends, with the errno the kernel gives that ICMP type and code (port unreachable
+    // ECONNREFUSED, parameter problem EPROTO...), unless the queue is read first.
     bool queuedErrorFailsNextSend = false;
     // Called for each datagram that went, to script what comes back.
     std::function<void(ScriptedNetwork&, const Sent&)> onSent;
@@ -73,7 +74,7 @@ private:
     std::map<std::uint32_t, int> requestsTo_;
     std::vector<Sent> sent_;
     std::size_t sendCalls_ = 0;
-    bool errorPending_ = false;
+    int pendingError_ = 0;  // errno of the latest error queued, until the queue is read
     std::size_t waits_ = 0;
 };
 
