@@ -104,8 +104,11 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption timeout(
         {QStringLiteral("t"), QStringLiteral("timeout")},
         QStringLiteral("Give each host MS milliseconds from its first request to answer "
-                       "(1 to 60000, default 900); one silent by then has no reply. "
-                       "E.g. -t 300"),
+                       "(1 to 60000, default 900); one silent by then has no reply. 'auto' "
+                       "follows the round trips of the hosts that answer (smoothed round trip "
+                       "plus four deviations, as TCP), never below 900 nor above 10000, and "
+                       "3000 until the first answer: for slow links, not the default since a "
+                       "scan where nothing answers waits 3 s. E.g. -t 300, -t auto"),
         QStringLiteral("MS"), QStringLiteral("900"));
     const QCommandLineOption retries(
         {QStringLiteral("r"), QStringLiteral("retries")},
@@ -225,9 +228,11 @@ CommandLine parseCommandLine(const QStringList& arguments) {
 
     CommandLine line;
     line.action = CommandLine::Action::Scan;
-    const auto timeoutMs = number(parser.value(timeout), 1, 60000);
+    const bool autoTimeout = parser.value(timeout) == u"auto";
+    const auto timeoutMs = autoTimeout ? std::optional<long long>(ScanOptions{}.timeoutMs)
+                                       : number(parser.value(timeout), 1, 60000);
     if (!timeoutMs) {
-        return usage(QStringLiteral("--timeout must be 1 to 60000 milliseconds"));
+        return usage(QStringLiteral("--timeout must be 1 to 60000 milliseconds, or auto"));
     }
     const QString retriesText = parser.value(retries);
     const auto retryCount = number(retriesText, 0, 10);
@@ -243,6 +248,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         return usage(QStringLiteral("--port must be 1 to 65535"));
     }
     line.scan.timeoutMs = static_cast<int>(*timeoutMs);
+    line.scan.adaptiveTimeout = autoTimeout;
     line.scan.retries = static_cast<int>(*retryCount);
     line.scan.port = static_cast<std::uint16_t>(*targetPort);
     line.scan.rate = kDefaultRate;

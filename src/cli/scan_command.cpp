@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "inventory/code_page.h"
@@ -143,6 +144,7 @@ public:
     std::optional<int> scanTargets();
     void askRegisteredAddresses();
     int writeCollected();
+    void reportLateAnswers();
 
 private:
     void clearProgress() {
@@ -337,8 +339,14 @@ void ScanRun::askRegisteredAddresses() {
     if (asked.empty()) {
         return;
     }
+    // Every host asked has answered the scan: the deadline the scan settled on fits them.
+    ProbeOptions asking = probeOptions(options_);
+    if (asking.adaptiveTimeout) {
+        asking.adaptiveTimeout = false;
+        asking.timeoutMs = static_cast<int>(std::ceil(counters_.timeoutMs));
+    }
     const std::vector<RegisteredAddresses> found =
-        AskRegisteredAddresses(socket_->get(), clock_, asked, probeOptions(options_));
+        AskRegisteredAddresses(socket_->get(), clock_, asked, asking);
     for (std::size_t i = 0; i < found.size(); ++i) {
         askedFor[i]->registered = found[i];
     }
@@ -365,6 +373,28 @@ int ScanRun::writeCollected() {
     return counters_.answered == counters_.total ? kAllAnswered : kSomeUnanswered;
 }
 
+// Answers after their host's deadline change no outcome; one line says how many came and
+// what -t would have waited for them. The latest one seen is only the latest within the
+// grace, so the -t given has half as much again, in whole tenths of a second.
+void ScanRun::reportLateAnswers() {
+    if (counters_.lateHosts == 0) {
+        return;
+    }
+    const double suggested = std::min(60000.0, std::ceil(counters_.latestLateMs * 1.5 / 100) * 100);
+    const QString deadline =
+        options_.adaptiveTimeout
+            ? QStringLiteral("-t auto, %1 at the end").arg(millisecondsText(counters_.timeoutMs))
+            : QStringLiteral("-t %1").arg(options_.timeoutMs);
+    say(console_.err,
+        QStringLiteral("%1 %2 answered after the deadline (%3), the latest %4 after its first "
+                       "request; -t %5%6 would have waited for them")
+            .arg(counters_.lateHosts)
+            .arg(counters_.lateHosts == 1 ? QStringLiteral("host") : QStringLiteral("hosts"),
+                 deadline, millisecondsText(counters_.latestLateMs))
+            .arg(suggested, 0, 'f', 0)
+            .arg(options_.adaptiveTimeout ? QString() : QStringLiteral(" or -t auto")));
+}
+
 int scan(const CommandLine& line, const Console& console, const Resources& resources) {
     ScanRun run(line, console, resources);
     if (const auto stop = run.readTargets()) {
@@ -381,7 +411,9 @@ int scan(const CommandLine& line, const Console& console, const Resources& resou
         return *stop;
     }
     run.askRegisteredAddresses();
-    return run.writeCollected();
+    const int status = run.writeCollected();
+    run.reportLateAnswers();
+    return status;
 }
 
 }  // namespace

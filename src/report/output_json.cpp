@@ -1,9 +1,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "nbns/name_entry.h"
 #include "report/json_line.h"
 #include "report/output.h"
-#include "nbns/name_entry.h"
 
 namespace cli {
 
@@ -238,6 +238,7 @@ QJsonObject hostJson(const HostResult& host, const OutputSettings& settings) {
         names.append(nameJson(name));
     }
     const QJsonValue null(QJsonValue::Null);
+    const bool timed = hasRoundTrip(host);
     return {{"address", addressText(host.address)},
             {"host", textOrNull(settings.hostName(host.address))},
             {"outcome", outcomeKey(host.outcome)},
@@ -246,10 +247,9 @@ QJsonObject hostJson(const HostResult& host, const OutputSettings& settings) {
             {"fault", textOrNull(basNetBios::DecodeFaultKey(reply.fault))},
             {"requests", host.requests},
             {"transaction_id", host.transactionId},
-            {"reply_ms",
-             replied || host.outcome == Outcome::Refused || host.outcome == Outcome::Unreachable
-                 ? QJsonValue(host.replyMs)
-                 : null},
+            {"reply_ms", timed ? QJsonValue(host.replyMs) : null},
+            {"rtt_ms", timed ? QJsonValue(host.rttMs) : null},
+            {"late_reply_ms", host.lateReplyMs ? QJsonValue(*host.lateReplyMs) : null},
             {"header", replied && reply.header ? QJsonValue(headerJson(*reply.header)) : null},
             {"record", replied && reply.record ? QJsonValue(recordJson(*reply.record)) : null},
             {"names", names},
@@ -317,6 +317,12 @@ void writeHostJson(std::string& out, const HostResult& host, const OutputSetting
     }
     json.key("host");
     json.stringOrNull(settings.hostName(host.address));
+    json.key("late_reply_ms");
+    if (host.lateReplyMs) {
+        json.number(*host.lateReplyMs);
+    } else {
+        json.null();
+    }
     json.key("mac");
     json.stringOrNull(macText(reply, MacFormat::Plain));
     json.key("names");
@@ -335,14 +341,21 @@ void writeHostJson(std::string& out, const HostResult& host, const OutputSetting
     } else {
         json.null();
     }
+    const bool timed = hasRoundTrip(host);
     json.key("reply_ms");
-    if (replied || host.outcome == Outcome::Refused || host.outcome == Outcome::Unreachable) {
+    if (timed) {
         json.number(host.replyMs);
     } else {
         json.null();
     }
     json.key("requests");
     json.integer(host.requests);
+    json.key("rtt_ms");
+    if (timed) {
+        json.number(host.rttMs);
+    } else {
+        json.null();
+    }
     json.key("statistics");
     if (reply.statistics) {
         writeStatistics(json, *reply.statistics);

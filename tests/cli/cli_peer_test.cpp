@@ -9,10 +9,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <algorithm>
 
-#include "scan/scan_engine.h"
 #include "peer/lab.h"
+#include "scan/scan_engine.h"
 
 namespace {
 
@@ -138,7 +139,11 @@ TEST_F(CliAliasPeerTest, ComputerNameAliasesAndNoUserInEveryForm) {
     }
     EXPECT_TRUE(browser) << "HOST01 is the master browser";
 
-    EXPECT_EQ(runCli({"--summary", "-q"}).toStdString(),
+    const QString summary = runCli({"--summary", "-q"});
+    const QRegularExpression roundTrip(QStringLiteral("  \\(rtt [0-9.]+ ms\\)$"),
+                                       QRegularExpression::MultilineOption);
+    EXPECT_EQ(summary.count(roundTrip), 1) << summary.toStdString();
+    EXPECT_EQ(QString(summary).remove(roundTrip).toStdString(),
               (address_.leftJustified(16) +
                QStringLiteral("HOST01           LABGROUP         -                -       "
                               "           HOST01A1,HOST01A2\n"))
