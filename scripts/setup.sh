@@ -11,7 +11,7 @@ set -euo pipefail
 build_packages=(qt6-base-dev qt6-base-dev-tools libqt6svg6 cmake g++ ninja-build libgtest-dev
   librsvg2-bin fonts-motoya-l-cedar ieee-data)
 test_packages=(xvfb xauth samba samba-common-bin nbtscan iproute2 clang libclang-rt-14-dev
-  bsdextrautils python3 procps nftables
+  bsdextrautils python3 procps nftables vde2
   build-essential debhelper dpkg-dev lintian git binutils desktop-file-utils appstream man-db
   bash-completion
   jwm xdotool x11-utils dbus at-spi2-core python3-pyatspi locales)

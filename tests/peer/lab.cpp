@@ -154,6 +154,9 @@ QString Lab::up(const Options& options) {
         if (options.multihomed) {
             arguments << QStringLiteral("--multihomed");
         }
+        if (!options.delay.isEmpty()) {
+            arguments << QStringLiteral("--delay") << options.delay;
+        }
         if (options.masterBrowser) {
             // The election takes nmbd some seconds beyond its start.
             arguments << QStringLiteral("--master-browser") << QStringLiteral("--timeout")
