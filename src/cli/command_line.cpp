@@ -104,11 +104,13 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption timeout(
         {QStringLiteral("t"), QStringLiteral("timeout")},
         QStringLiteral("Give each host MS milliseconds from its first request to answer "
-                       "(1 to 60000, default 900); one silent by then has no reply. 'auto' "
-                       "follows the round trips of the hosts that answer (smoothed round trip "
-                       "plus four deviations, as TCP), never below 900 nor above 10000, and "
-                       "3000 until the first answer: for slow links, not the default since a "
-                       "scan where nothing answers waits 3 s. E.g. -t 300, -t auto"),
+                       "(1 to 60000, default 900); one silent by then has no reply, and "
+                       "answers that come later are named on standard error with a -t that "
+                       "would have waited for them. 'auto' follows the round trips of the "
+                       "hosts that answer (smoothed round trip plus four deviations, as TCP), "
+                       "between 900 and 10000, 3000 until the first answer: for slow links; "
+                       "not the default, as a scan where nothing answers then takes 5.5 s. "
+                       "E.g. -t 300, -t auto"),
         QStringLiteral("MS"), QStringLiteral("900"));
     const QCommandLineOption retries(
         {QStringLiteral("r"), QStringLiteral("retries")},
