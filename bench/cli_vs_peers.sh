@@ -105,13 +105,13 @@ lab_cases() {
   local range200=$big_net.11-210 ours2 theirs2 answered2 found2
   ours2=$(median 5 "$cli" -q --summary "$range200")
   theirs2=$(median 5 nbtscan "$range200")
-  answered2=$("$cli" -q --summary "$range200" | grep -vc '(' || true)
+  answered2=$("$cli" -q --summary "$range200" | grep -v '(malformed' | grep -c '(rtt ' || true)
   found2=$(nbtscan -q -s , "$range200" | grep -c . || true)
 
   local range_mixed=$mixed_net.11-130 ours3 theirs3 answered3 found3
   ours3=$(median 3 "$cli" -q -t 1000 -r 0 --summary "$range_mixed")
   theirs3=$(median 3 nbtscan -t 1000 "$range_mixed")
-  answered3=$("$cli" -q -t 1000 -r 0 --summary "$range_mixed" | grep -vc '(' || true)
+  answered3=$("$cli" -q -t 1000 -r 0 --summary "$range_mixed" | grep -v '(malformed' | grep -c '(rtt ' || true)
   found3=$(nbtscan -q -t 1000 -s , "$range_mixed" | grep -c . || true)
 
   local peak_ours peak_theirs

@@ -3,7 +3,7 @@
 #
 #   lab.sh up     [--id N] [--hosts K] [--stopped S] [--silent Z] [--loss P] [--owner PID]
 #                 [--timeout SEC] [--aliases A] [--master-browser] [--multihomed]
-#                 [--uplink-ok]
+#                 [--delay MS[+JITTER]] [--uplink-ok]
 #   lab.sh down   [--id N]
 #   lab.sh status [--id N]
 #   lab.sh check  [--id N]
@@ -24,6 +24,12 @@
 # to .112, whose requests reach its wildcard socket and are answered from .11.
 # --loss P: once every host is up, each running host drops P % of the UDP/137 datagrams it
 # receives and, independently, P % of those it sends (nftables, numgen random).
+# --delay MS[+JITTER] puts a slow link between this namespace and the hosts: every datagram
+# takes MS milliseconds each way, JITTER more or less (uniformly), in the order sent (this
+# kernel has no netem). The hosts are then on a bridge of their own, nvx<N>hb, joined to
+# nvx<N>br by two taps and vde2's hub vde_switch and wirefilter between them; neighbours
+# are static on both sides, so that no ARP waits on the link, and the hosts are checked
+# ready before the delay is set.
 # The table of hosts is written to /tmp/norvex-lab-<N>/hosts, one line each, tab-separated:
 #   address  netbios-name  workgroup  state(running|stopped|silent)  namespace  aliases
 # (aliases comma-separated, "-" for none).
@@ -67,6 +73,7 @@ aliases=0
 master=0
 multihomed=0
 uplink_ok=0
+delay=
 while [[ $# -gt 0 ]]; do
   case $1 in
     --id) id=${2:?}; shift 2 ;;
@@ -80,6 +87,7 @@ while [[ $# -gt 0 ]]; do
     --master-browser) master=1; shift ;;
     --multihomed) multihomed=1; shift ;;
     --uplink-ok) uplink_ok=1; shift ;;
+    --delay) delay=${2:?}; shift 2 ;;
     *) usage ;;
   esac
 done
@@ -97,17 +105,27 @@ aliases=$((10#$aliases)) loss=$((10#$loss))
 total=$((hosts + stopped + silent))
 ((total <= 244)) || die "at most 244 hosts fit in one lab"
 ((multihomed == 0 || (hosts >= 1 && total <= 99))) || die "--multihomed needs HOST01 and at most 99 hosts (.111 and .112 are its)"
+[[ -z $delay || $delay =~ ^[0-9]+(\+[0-9]+)?$ ]] || die "--delay takes MS or MS+JITTER (milliseconds)"
 # Bring-up costs about 65 ms of CPU per nmbd; leave room for a loaded machine.
 timeout_s=${timeout_s:-$((20 + hosts / 2))}
 
 net=198.18.$id
 bridge=nvx${id}br
+# With --delay the hosts' own bridge, and the taps that join it to $bridge through vde2.
+host_bridge=$bridge
+[[ -n $delay ]] && host_bridge=nvx${id}hb
+tap_near=nvx${id}ta
+tap_far=nvx${id}tb
 ns_prefix=nvx${id}h
 dir=/tmp/norvex-lab-$id
 lock=/tmp/norvex-lab-$id.lock
 client_conf=$dir/client/smb.conf
+vde=$dir/vde
 
 host_addr() { echo "$net.$((10 + $1))"; }
+# Fixed adapter addresses, for the static neighbours of a delayed lab.
+bridge_mac() { printf '02:6e:77:%02x:%02x:01' $((id >> 8)) $((id & 255)); }
+host_mac() { printf '02:6e:78:%02x:%02x:%02x' $((id >> 8)) $((id & 255)) "$1"; }
 host_name() { printf 'HOST%02d' "$1"; }
 host_aliases() { # index: the alias names, blank-separated
   local k out=()
@@ -175,10 +193,32 @@ running() { # pid
 
 lab_namespaces() { ip netns list | awk '{print $1}' | grep -E "^${ns_prefix}[0-9]+$" || true; }
 
+# The PID in FILE when it is a live PROGRAM (vde_switch, wirefilter) that this lab started.
+lab_daemon() { # file program
+  local pid
+  [[ -f $1 ]] || return 1
+  pid=$(<"$1")
+  [[ $pid =~ ^[0-9]+$ && $(cat "/proc/$pid/comm" 2>/dev/null) == "$2" ]] || return 1
+  echo "$pid"
+}
+
+# Ends a daemon of the delayed link and waits for it to go (at most 2 s).
+stop_daemon() { # file program
+  local pid deadline=$((SECONDS + 2))
+  pid=$(lab_daemon "$1" "$2") || return 0
+  kill -TERM "$pid" 2>/dev/null || true
+  while [[ -e /proc/$pid ]] && running "$pid" && ((SECONDS < deadline)); do sleep 0.02; done
+  if [[ -e /proc/$pid ]] && running "$pid"; then kill -KILL "$pid" 2>/dev/null || true; fi
+  rm -f "$1"
+}
+
 # Ends every process in the lab's namespaces (the recorded nmbd PIDs and anything a crashed
-# run left there), then removes namespaces, links and the folder. Safe to repeat.
+# run left there) and the delayed link's daemons, then removes namespaces, links and the
+# folder. Safe to repeat.
 teardown() {
-  local ns pid pids=() deadline
+  local ns pid pids=() deadline link
+  stop_daemon "$vde/wirefilter.pid" wirefilter
+  stop_daemon "$vde/switch.pid" vde_switch
   for ns in $(lab_namespaces); do
     for pid in $(ip netns pids "$ns" 2>/dev/null); do pids+=("$pid"); done
   done
@@ -209,6 +249,7 @@ teardown() {
   for ns in $(lab_namespaces); do ip netns del "$ns" 2>/dev/null || true; done
   # A veth pair is made with its peer inside the namespace, so it went with it.
   ip link del "$bridge" 2>/dev/null || true
+  for link in nvx${id}hb "$tap_near" "$tap_far"; do ip link del "$link" 2>/dev/null || true; done
   rm -rf "$dir"
 }
 
@@ -246,7 +287,12 @@ make_namespace() { # index
     echo 0 >/proc/sys/net/ipv4/icmp_ratelimit'
   ip link add "$veth" type veth peer name eth0 netns "$ns"
   echo 1 >"/proc/sys/net/ipv6/conf/$veth/disable_ipv6"
-  ip link set "$veth" master "$bridge" up
+  ip link set "$veth" master "$host_bridge" up
+  if [[ -n $delay ]]; then
+    ip -n "$ns" link set eth0 address "$(host_mac "$i")"
+    ip -n "$ns" neigh replace "$net.1" lladdr "$(bridge_mac)" dev eth0 nud permanent
+    ip neigh replace "$(host_addr "$i")" lladdr "$(host_mac "$i")" dev "$bridge" nud permanent
+  fi
   ip -n "$ns" -batch - <<EOF
 addr add $(host_addr "$i")/24 brd + dev eth0
 link set eth0 up
@@ -287,6 +333,42 @@ answers() { # index
   if ((master && $1 == 1)); then grep -q "__MSBROWSE__" <<<"$table" || return 1; fi
 }
 
+# The slow link's pieces: the hosts' bridge, a tap on each side, vde2's hub on the near
+# tap and a wirefilter from it to the far one, for now without delay.
+make_link() {
+  local link
+  ip link set "$bridge" address "$(bridge_mac)"
+  ip link add "$host_bridge" type bridge
+  ip tuntap add dev "$tap_near" mode tap
+  ip tuntap add dev "$tap_far" mode tap
+  for link in "$host_bridge" "$tap_near" "$tap_far"; do
+    echo 1 >"/proc/sys/net/ipv6/conf/$link/disable_ipv6"
+  done
+  ip link set "$tap_near" master "$bridge" up
+  ip link set "$tap_far" master "$host_bridge" up
+  ip link set "$host_bridge" up
+  mkdir -p "$vde"
+  vde_switch --daemon --hub --tap "$tap_near" --sock "$vde/switch" --pidfile "$vde/switch.pid" \
+    </dev/null >/dev/null 2>>"$vde/log" 9>&- || die "vde_switch did not start: $(tail -n 3 "$vde/log")"
+  start_wirefilter
+}
+
+# (Re)starts the wirefilter between the taps with the given options.
+start_wirefilter() { # wirefilter options...
+  local deadline=$((SECONDS + 5))
+  stop_daemon "$vde/wirefilter.pid" wirefilter
+  until [[ -S $vde/switch/ctl ]]; do
+    ((SECONDS < deadline)) || die "vde_switch has no socket in $vde/switch"
+    sleep 0.02
+  done
+  wirefilter -v "$vde/switch:tap://$tap_far" "$@" --daemon --pidfile "$vde/wirefilter.pid" \
+    </dev/null >/dev/null 2>>"$vde/log" 9>&- || die "wirefilter did not start: $(tail -n 3 "$vde/log")"
+  until lab_daemon "$vde/wirefilter.pid" wirefilter >/dev/null; do
+    ((SECONDS < deadline)) || die "wirefilter did not start: $(tail -n 3 "$vde/log")"
+    sleep 0.02
+  done
+}
+
 cmd_up() {
   need_root
   ((uplink_ok)) || "$(dirname "$0")/offline.sh" --check ||
@@ -312,6 +394,10 @@ cmd_up() {
   trap 'echo "lab.sh: up failed, taking lab $id down" >&2; teardown' EXIT
   trap 'exit 1' INT TERM
   local started=$SECONDS
+  if [[ -n $delay ]]; then
+    command -v vde_switch >/dev/null && command -v wirefilter >/dev/null ||
+      die "vde_switch and wirefilter not found (Debian package vde2)"
+  fi
   mkdir -p "$dir/client"
   if [[ -n $owner ]]; then echo "$owner" >"$dir/owner"; fi
   {
@@ -326,6 +412,7 @@ cmd_up() {
   echo 1 >"/proc/sys/net/ipv6/conf/$bridge/disable_ipv6"
   ip addr add "$net.1/24" brd + dev "$bridge"
   ip link set "$bridge" up
+  if [[ -n $delay ]]; then make_link; fi
 
   local i d table=()
   for ((i = 1; i <= total; i++)); do
@@ -375,6 +462,7 @@ cmd_up() {
     pending=(${left[@]+"${left[@]}"})
     if ((${#pending[@]})); then sleep 0.1; fi
   done
+  if [[ -n $delay ]]; then start_wirefilter -d "$delay"; fi
   if ((loss > 0)); then
     command -v nft >/dev/null || die "nft not found (Debian package nftables)"
     for ((i = 1; i <= hosts; i++)); do

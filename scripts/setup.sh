@@ -14,7 +14,7 @@ set -euo pipefail
 build_packages=(qt6-base-dev qt6-base-dev-tools libqt6svg6 libxcb1-dev cmake g++ ninja-build
   libgtest-dev librsvg2-bin fonts-noto-cjk ieee-data qt6-translations-l10n)
 test_packages=(xvfb xauth samba samba-common-bin nbtscan iproute2 clang libclang-rt-14-dev
-  bsdextrautils python3 procps nftables tshark
+  bsdextrautils python3 procps nftables tshark vde2
   build-essential debhelper dpkg-dev lintian git binutils desktop-file-utils appstream man-db
   bash-completion autopkgtest
   jwm openbox xdotool xclip x11-utils dbus at-spi2-core python3-pyatspi locales)

@@ -145,9 +145,13 @@ constexpr OptionRow kOptions[] = {
     {Option::File, "f", "file", "FILE", nullptr, "-f hosts.txt",
      "Read targets from FILE, '-' for standard input; one or more a line, '#' starts a "
      "comment."},
-    {Option::Timeout, "t", "timeout", "MS", "900", "-t 300",
+    {Option::Timeout, "t", "timeout", "MS", "900", "-t 300, -t auto",
      "Give each host MS milliseconds from its first request to answer (1 to 60000, "
-     "default 900); one silent by then has no reply."},
+     "default 900); one silent by then has no reply, and answers that come later are "
+     "named on standard error with a -t that would have waited for them. 'auto' follows "
+     "the round trips of the hosts that answer (smoothed round trip plus four deviations, "
+     "as TCP), between 900 and 10000, 3000 until the first answer: for slow links; not "
+     "the default, as a scan where nothing answers then takes 5.5 s."},
     {Option::Retries, "r", "retries", "N", "5", "-r 0",
      "Resend up to N times to a host not yet answered, evenly inside its -t time: "
      "request k goes k*MS/(N+1) after the first (0 to 10, default 5)."},
@@ -273,9 +277,12 @@ using Fault = std::optional<QString>;
 using Check = Fault (*)(const GivenOptions&, CommandLine&);
 
 Fault readTimeout(const GivenOptions& given, CommandLine& line) {
-    const auto timeoutMs = number(given.value(Option::Timeout), 1, 60000);
+    const bool autoTimeout = given.value(Option::Timeout) == u"auto";
+    const auto timeoutMs = autoTimeout ? std::optional<long long>(ScanOptions{}.timeoutMs)
+                                       : number(given.value(Option::Timeout), 1, 60000);
+    line.scan.adaptiveTimeout = autoTimeout;
     if (!timeoutMs) {
-        return QStringLiteral("--timeout must be 1 to 60000 milliseconds");
+        return QStringLiteral("--timeout must be 1 to 60000 milliseconds, or auto");
     }
     line.scan.timeoutMs = static_cast<int>(*timeoutMs);
     return std::nullopt;

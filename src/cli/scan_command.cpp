@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "inventory/code_page.h"
@@ -166,6 +167,7 @@ public:
     std::optional<int> scanTargets();
     void askRegisteredAddresses();
     int writeCollected();
+    void reportLateAnswers();
 
 private:
     void clearProgress() {
@@ -360,8 +362,14 @@ void ScanRun::askRegisteredAddresses() {
     if (asked.empty()) {
         return;
     }
+    // Every host asked has answered the scan: the deadline the scan settled on fits them.
+    ProbeOptions asking = probeOptions(options_);
+    if (asking.adaptiveTimeout) {
+        asking.adaptiveTimeout = false;
+        asking.timeoutMs = static_cast<int>(std::ceil(counters_.timeoutMs));
+    }
     const std::vector<RegisteredAddresses> found =
-        AskRegisteredAddresses(socket_->get(), clock_, asked, probeOptions(options_));
+        AskRegisteredAddresses(socket_->get(), clock_, asked, asking);
     for (std::size_t i = 0; i < found.size(); ++i) {
         askedFor[i]->registered = found[i];
     }
@@ -386,6 +394,28 @@ int ScanRun::writeCollected() {
         return outputFailed();
     }
     return counters_.answered == counters_.total ? kAllAnswered : kSomeUnanswered;
+}
+
+// Answers after their host's deadline change no outcome; one line says how many came and
+// what -t would have waited for them. The latest one seen is only the latest within the
+// grace, so the -t given has half as much again, in whole tenths of a second.
+void ScanRun::reportLateAnswers() {
+    if (counters_.lateHosts == 0) {
+        return;
+    }
+    const double suggested = std::min(60000.0, std::ceil(counters_.latestLateMs * 1.5 / 100) * 100);
+    const QString deadline =
+        options_.adaptiveTimeout
+            ? QStringLiteral("-t auto, %1 at the end").arg(millisecondsText(counters_.timeoutMs))
+            : QStringLiteral("-t %1").arg(options_.timeoutMs);
+    say(console_.err,
+        QStringLiteral("%1 %2 answered after the deadline (%3), the latest %4 after its first "
+                       "request; -t %5%6 would have waited for them")
+            .arg(counters_.lateHosts)
+            .arg(counters_.lateHosts == 1 ? QStringLiteral("host") : QStringLiteral("hosts"),
+                 deadline, millisecondsText(counters_.latestLateMs))
+            .arg(suggested, 0, 'f', 0)
+            .arg(options_.adaptiveTimeout ? QString() : QStringLiteral(" or -t auto")));
 }
 
 // After a stop signal: 128 + its number, as a shell reports a death by it, unless the
@@ -417,7 +447,9 @@ int ScanRun::allPhases() {
     if (stopSignal() == 0) {
         askRegisteredAddresses();
     }
-    return exitStatus(writeCollected());
+    const int status = writeCollected();
+    reportLateAnswers();
+    return exitStatus(status);
 }
 
 int scan(const CommandLine& line, const Console& console, const Resources& resources) {

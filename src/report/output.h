@@ -98,5 +98,9 @@ QString stateWords(const nbns::NameEntry& name);
 // The host's decoding fault and note in one phrase ("" for neither), e.g.
 // "NUM_NAMES entries do not fit: NUM_NAMES claims 8 names; ...".
 QString replyProblem(const HostResult& host);
+// A reply or an ICMP error came back (JSON reply_ms and rtt_ms say when).
+bool hasRoundTrip(const HostResult& host);
+// Milliseconds as the text forms show a round trip: "0.31 ms", "4.2 ms", "1235 ms".
+QString millisecondsText(double ms);
 
 }  // namespace cli

@@ -210,6 +210,12 @@ void writeHostJson(std::string& out, const HostResult& host, const OutputSetting
     }
     json.key("host");
     json.stringOrNull(settings.hostName(host.address));
+    json.key("late_reply_ms");
+    if (host.lateReplyMs) {
+        json.number(*host.lateReplyMs);
+    } else {
+        json.null();
+    }
     json.key("mac");
     json.stringOrNull(macDigits(reply));
     json.key("names");
@@ -228,14 +234,21 @@ void writeHostJson(std::string& out, const HostResult& host, const OutputSetting
     } else {
         json.null();
     }
+    const bool timed = hasRoundTrip(host);
     json.key("reply_ms");
-    if (replied || host.outcome == Outcome::Refused || host.outcome == Outcome::Unreachable) {
+    if (timed) {
         json.number(host.replyMs);
     } else {
         json.null();
     }
     json.key("requests");
     json.integer(host.requests);
+    json.key("rtt_ms");
+    if (timed) {
+        json.number(host.rttMs);
+    } else {
+        json.null();
+    }
     json.key("statistics");
     if (reply.statistics) {
         writeStatistics(json, *reply.statistics);

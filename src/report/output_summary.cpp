@@ -9,7 +9,8 @@ namespace {
 // MAC, aliases (comma-separated). An empty field shows "-" so that every line has the same
 // columns, padded by display width so that Japanese names keep them in line. A host that
 // did not answer shows its outcome in place of the columns; a malformed answer shows what
-// was decoded and then why it is malformed, an answer with a note the note.
+// was decoded and then why it is malformed, an answer with a note the note, and last the
+// round trip from the first request; a host whose answer came too late says so.
 class SummaryWriter : public ResultWriter {
 public:
     SummaryWriter(OutputSink& out, const OutputSettings& settings)
@@ -30,6 +31,10 @@ public:
                                                                     : QStringLiteral("note"),
                                  problem);
             }
+            line += QStringLiteral("  (rtt %1)").arg(millisecondsText(host.rttMs));
+        } else if (host.lateReplyMs) {
+            line += QStringLiteral("(%1, late answer after %2)")
+                        .arg(outcomeKey(host.outcome), millisecondsText(*host.lateReplyMs));
         } else {
             line += u'(' + outcomeKey(host.outcome) + u')';
         }

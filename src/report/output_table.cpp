@@ -36,8 +36,12 @@ public:
             text += QStringLiteral("  Answered from %1, another address of this host\n")
                         .arg(addressText(host.answeredFrom));
         }
+        if (host.lateReplyMs) {
+            text += QStringLiteral("  Late answer: %1 after the first request, past the deadline\n")
+                        .arg(millisecondsText(*host.lateReplyMs));
+        }
         if (host.outcome == Outcome::Answered || host.outcome == Outcome::Malformed) {
-            text += replyText(host.reply);
+            text += replyText(host);
         }
         if (host.registered) {
             QStringList list;
@@ -53,7 +57,8 @@ public:
     }
 
 private:
-    QString replyText(const nbns::NodeStatusReply& reply) const {
+    QString replyText(const HostResult& host) const {
+        const nbns::NodeStatusReply& reply = host.reply;
         const QString mac = macText(reply, settings_.mac);
         QString text =
             QStringLiteral("  Computer name: %1   Workgroup: %2   User: %3   MAC: %4\n")
@@ -93,6 +98,14 @@ private:
             }
             text += u'\n';
         }
+        text += QStringLiteral("  Round trip: %1 from the first request")
+                    .arg(millisecondsText(host.rttMs));
+        if (host.requests > 1) {
+            text += QStringLiteral(", %1 from the last of %2")
+                        .arg(millisecondsText(host.replyMs))
+                        .arg(host.requests);
+        }
+        text += u'\n';
         if (!reply.names.empty()) {
             text += nameList(reply);
         }

@@ -116,6 +116,14 @@ QString replyProblem(const HostResult& host) {
     return host.detail + QStringLiteral(": ") + note;
 }
 
+bool hasRoundTrip(const HostResult& host) {
+    return host.outcome != Outcome::NoReply;
+}
+
+QString millisecondsText(double ms) {
+    return QStringLiteral("%1 ms").arg(ms, 0, 'f', ms < 1 ? 2 : ms < 10 ? 1 : 0);
+}
+
 std::unique_ptr<ResultWriter> makeWriter(OutputFormat format, OutputSink& out,
                                          const OutputSettings& settings) {
     switch (format) {

@@ -131,7 +131,9 @@ std::vector<RegisteredAddresses> AskRegisteredAddresses(DatagramSocket& socket, 
                                                         const std::vector<NameQueryTarget>& targets,
                                                         const ProbeOptions& options) {
     RegisteredAddressesProbe probe(targets);
-    Prober(probe, options, socket, clock).run();
+    ProbeOptions asking = options;
+    asking.listensLate = false;  // a late answer here is reported nowhere
+    Prober(probe, asking, socket, clock).run();
     return std::move(probe).results();
 }
 
@@ -140,6 +142,10 @@ Discovery DiscoverNodes(DatagramSocket& socket, ScanClock& clock, std::uint32_t 
     DiscoveryProbe probe(broadcast);
     ProbeOptions once = options;
     once.retries = 0;
+    // A broadcast stays on the local link, where the floor of an adaptive deadline is enough;
+    // collecting answers until the deadline, it has no late ones.
+    once.adaptiveTimeout = false;
+    once.listensLate = false;
     Prober(probe, once, socket, clock).run();
     return std::move(probe).found();
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <utility>
 
 #include "scan/posix_datagram_socket.h"
 #include "scan/stop_signals.h"
@@ -33,6 +34,8 @@ constexpr auto kProgressEvery = 200ms;
 // A send that failed with an earlier datagram's ICMP error is tried again after the queued
 // errors are taken, this many times at most; new errors may keep arriving meanwhile.
 constexpr int kSendTries = 4;
+// The longest a host without reply is held back for a late answer.
+constexpr auto kLongestGrace = 2500ms;
 
 double millisecondsBetween(ScanClock::TimePoint from, ScanClock::TimePoint to) {
     return std::max(0.0, std::chrono::duration<double, std::milli>(to - from).count());
@@ -78,6 +81,9 @@ QString outcomeKey(Outcome outcome) {
 
 Prober::Prober(ProbeModule& module, ProbeOptions options, DatagramSocket& socket, ScanClock& clock)
     : module_(module), options_(options), socket_(socket), clock_(clock) {
+    if (options_.adaptiveTimeout) {
+        adaptive_.emplace(std::chrono::milliseconds(options_.timeoutMs));
+    }
     counters_.total = module.total();
     slotCount_ = static_cast<std::size_t>(
         std::max<std::uint64_t>(1, std::min<std::uint64_t>(options_.window, counters_.total)));
@@ -122,10 +128,47 @@ void Prober::decide(Slot& slot, Outcome outcome, QString detail) {
     }
 }
 
+void Prober::expireHost(Slot& slot) {
+    decide(slot, Outcome::NoReply, {});
+    if (options_.listensLate && !stopping_) {
+        slot.heldUntil = deadlineOf(slot) + grace();
+    }
+}
+
+RetrySchedule Prober::schedule() const {
+    return {adaptive_ ? adaptive_->deadline() : std::chrono::milliseconds(options_.timeoutMs),
+            options_.retries};
+}
+
+// While no host has answered in time, the whole network may be slower than the deadline:
+// the grace is then as long as the deadline, else a quarter of it.
+Prober::TimePoint::duration Prober::grace() const {
+    const auto deadline = schedule().deadline();
+    return std::min<TimePoint::duration>(answeredInTime_ ? deadline / 4 : deadline,
+                                         kLongestGrace);
+}
+
+void Prober::sampleRoundTrip(TimePoint firstSent, TimePoint arrived) {
+    if (adaptive_) {
+        adaptive_->sample(std::max(arrived - firstSent, TimePoint::duration::zero()));
+    }
+}
+
+// Changes no outcome, but says how long the deadline should have been: to the hosts still
+// under way (an adaptive deadline) and to the user.
+double Prober::takeLate(TimePoint firstSent, TimePoint arrived) {
+    ++counters_.lateHosts;
+    const double ms = millisecondsBetween(firstSent, arrived);
+    counters_.latestLateMs = std::max(counters_.latestLateMs, ms);
+    sampleRoundTrip(firstSent, arrived);
+    return ms;
+}
+
 Prober::TimePoint Prober::timerAt(std::size_t timer, const Slot& slot) const {
+    const RetrySchedule now = schedule();
     const auto offset = timer < static_cast<std::size_t>(options_.retries)
-                            ? schedule_.requestAt(static_cast<int>(timer) + 1)
-                            : schedule_.deadline();
+                            ? now.requestAt(static_cast<int>(timer) + 1)
+                            : now.deadline();
     return slot.firstSent + std::chrono::duration_cast<TimePoint::duration>(offset);
 }
 
@@ -144,7 +187,7 @@ void Prober::expire(TimePoint now) {
                 continue;
             }
             if (timer == deadline) {
-                decide(*slot, Outcome::NoReply, {});
+                expireHost(*slot);
             } else if (!slot->resendQueued) {
                 slot->resendQueued = true;
                 resends_.push_back(seq);
@@ -168,6 +211,14 @@ Prober::TimePoint Prober::nextTimerAt(TimePoint latest) {
     return latest;
 }
 
+bool Prober::makeRoom() {
+    if (slots_.size() < slotCount_ || !slots_.front().decided) {
+        return false;
+    }
+    deliverFront();
+    return true;
+}
+
 bool Prober::nextToSend(std::uint64_t* seq) {
     if (stopping_) {
         return false;
@@ -182,7 +233,8 @@ bool Prober::nextToSend(std::uint64_t* seq) {
         }
     }
     std::uint32_t address = 0;
-    if (!mayStartHost() || !module_.next(slotIndex(started()), &address)) {
+    if (started() == counters_.total || (!mayStartHost() && !makeRoom()) ||
+        !module_.next(slotIndex(started()), &address)) {
         return false;
     }
     *seq = started();
@@ -316,6 +368,9 @@ void Prober::takeReply(const IncomingDatagram& datagram, TimePoint now) {
             ++counters_.duplicates;
         } else {
             ++counters_.late;
+            if (!std::exchange(earlier->second.lateSeen, true)) {
+                takeLate(earlier->second.firstSent, arrival(datagram.arrivedAt, now));
+            }
         }
         return;
     }
@@ -327,11 +382,14 @@ void Prober::takeReply(const IncomingDatagram& datagram, TimePoint now) {
     }
     const TimePoint arrived = arrival(datagram.arrivedAt, now);
     if (!slot->decided && arrived > deadlineOf(*slot)) {
-        decide(*slot, Outcome::NoReply, {});
+        expireHost(*slot);
     }
     if (slot->decided) {
         if (slot->record.outcome == Outcome::NoReply) {
             ++counters_.late;
+            if (!slot->record.lateReplyMs) {
+                slot->record.lateReplyMs = takeLate(slot->firstSent, arrived);
+            }
         } else {
             ++counters_.duplicates;
         }
@@ -377,6 +435,9 @@ bool Prober::settle(Slot& slot, const IncomingDatagram& datagram, TimePoint arri
             break;
     }
     slot.record.replyMs = millisecondsBetween(slot.lastSent, arrived);
+    slot.record.rttMs = millisecondsBetween(slot.firstSent, arrived);
+    sampleRoundTrip(slot.firstSent, arrived);
+    answeredInTime_ = true;
     if (!fromAsked) {
         slot.record.answeredFrom = datagram.address;
     }
@@ -439,7 +500,7 @@ void Prober::takeError(const IcmpReport& report, TimePoint now) {
     const TimePoint arrived = arrival(report.arrivedAt, now);
     if (slot != nullptr && !slot->decided && slot->record.requests > 0 &&
         arrived > deadlineOf(*slot)) {
-        decide(*slot, Outcome::NoReply, {});
+        expireHost(*slot);
     }
     if (slot == nullptr || slot->decided || slot->record.requests == 0) {
         if ((slot != nullptr && slot->decided) || finished_.contains(report.address)) {
@@ -448,7 +509,13 @@ void Prober::takeError(const IcmpReport& report, TimePoint now) {
         return;
     }
     slot->record.replyMs = millisecondsBetween(slot->lastSent, arrived);
+    slot->record.rttMs = millisecondsBetween(slot->firstSent, arrived);
     auto [outcome, detail] = icmpOutcome(report);
+    // Port unreachable comes from the host itself: a round trip to it as an answer is.
+    if (outcome == Outcome::Refused) {
+        sampleRoundTrip(slot->firstSent, arrived);
+        answeredInTime_ = true;
+    }
     decide(*slot, outcome, std::move(detail));
 }
 
@@ -459,28 +526,33 @@ Prober::TimePoint Prober::takeArrivals() {
     return upTo;
 }
 
-void Prober::deliver() {
+void Prober::deliver(TimePoint now) {
     std::size_t delivered = 0;
-    while (!slots_.empty() && slots_.front().decided) {
-        const Slot& slot = slots_.front();
-        const ProbeRecord& record = slot.record;
-        module_.deliver(slotIndex(slot.seq), record);
-        seqOf_.erase(record.address);
-        if (module_.traits().answersFromElsewhere) {
-            seqWithId_.erase(record.transactionId);
-        }
-        finished_[record.address] = {record.transactionId, record.outcome != Outcome::NoReply};
-        finishedOrder_.push_back(record.address);
-        if (finishedOrder_.size() > options_.window) {
-            finished_.erase(finishedOrder_.front());
-            finishedOrder_.pop_front();
-        }
-        slots_.pop_front();
-        ++firstSeq_;
+    while (!slots_.empty() && slots_.front().decided && slots_.front().heldUntil <= now) {
+        deliverFront();
         if (++delivered % kDeliveriesBetweenReads == 0) {
-            takeArrivals();
+            now = takeArrivals();
         }
     }
+}
+
+void Prober::deliverFront() {
+    const Slot& slot = slots_.front();
+    const ProbeRecord& record = slot.record;
+    module_.deliver(slotIndex(slot.seq), record);
+    seqOf_.erase(record.address);
+    if (module_.traits().answersFromElsewhere) {
+        seqWithId_.erase(record.transactionId);
+    }
+    finished_[record.address] = {record.transactionId, record.outcome != Outcome::NoReply,
+                                 slot.firstSent, record.lateReplyMs.has_value()};
+    finishedOrder_.push_back(record.address);
+    if (finishedOrder_.size() > options_.window) {
+        finished_.erase(finishedOrder_.front());
+        finishedOrder_.pop_front();
+    }
+    slots_.pop_front();
+    ++firstSeq_;
 }
 
 void Prober::stop() {
@@ -490,6 +562,8 @@ void Prober::stop() {
         if (!slot.decided && slot.record.requests == 0) {
             decide(slot, Outcome::NoReply, QStringLiteral("scan stopped before its request went"));
         }
+        // No grace for late answers: the user asked to end.
+        slot.heldUntil = {};
     }
 }
 
@@ -499,8 +573,9 @@ void Prober::giveUp() {
         if (!slot.decided) {
             decide(slot, Outcome::NoReply, limitReached);
         }
+        slot.heldUntil = {};
     }
-    deliver();
+    deliver(clock_.now());
     std::uint32_t address = 0;
     // After a stop the hosts never asked are left out, not told as given up.
     while (!stopping_ && started() < counters_.total &&
@@ -518,12 +593,15 @@ double Prober::secondsLeft(TimePoint now) const {
     if (started() < counters_.total) {
         return -1;
     }
-    const auto timeout = std::chrono::milliseconds(options_.timeoutMs);
+    const auto timeout = std::chrono::duration_cast<TimePoint::duration>(schedule().deadline()) +
+                         (options_.listensLate ? grace() : TimePoint::duration::zero());
     TimePoint end = now;
     for (const Slot& slot : slots_) {
         if (!slot.decided) {
             end =
                 std::max(end, slot.record.requests > 0 ? slot.firstSent + timeout : now + timeout);
+        } else {
+            end = std::max(end, slot.heldUntil);
         }
     }
     return std::chrono::duration<double>(end - now).count();
@@ -532,11 +610,12 @@ double Prober::secondsLeft(TimePoint now) const {
 Prober::TimePoint Prober::timeLimit(TimePoint started) const {
     // Every host is done by its deadline, once its first request has gone: the sends take
     // total * requests / rate at most, and the window lets one batch through per deadline.
-    const double perHost = options_.timeoutMs / 1000.0;
+    const double perHost = adaptive_ ? std::chrono::duration<double>(AdaptiveDeadline::kCap).count()
+                                     : options_.timeoutMs / 1000.0;
     const double batches =
         static_cast<double>(counters_.total) / static_cast<double>(options_.window) + 1;
     const double sending = options_.rate > 0 ? static_cast<double>(counters_.total) *
-                                                   schedule_.requests() / options_.rate
+                                                   schedule().requests() / options_.rate
                                              : 0;
     return started + std::chrono::duration_cast<TimePoint::duration>(
                          std::chrono::duration<double>(sending + batches * perHost + 5));
@@ -546,6 +625,10 @@ Prober::TimePoint Prober::wakeAt(TimePoint latest) {
     TimePoint at = nextTimerAt(latest);
     if ((!resends_.empty() && !stopping_) || mayStartHost()) {
         at = std::min(at, pacer_->nextAt());
+    }
+    // deliver() stops at an undecided host or at one waiting out its grace.
+    if (!slots_.empty() && slots_.front().decided) {
+        at = std::min(at, slots_.front().heldUntil);
     }
     return at;
 }
@@ -557,7 +640,8 @@ ScanCounters Prober::run(const ProgressSink& onProgress) {
     receiveArea_.reset(new std::uint8_t[kBatch * kLargestDatagram]);
     requestArea_.reset(new std::uint8_t[kSendsPerWake * kLargestRequest]);
     TimePoint nextProgress = started + kProgressEvery;
-    while (counters_.done < counters_.total) {
+    // firstSeq_ counts the hosts handed on.
+    while (firstSeq_ < counters_.total) {
         const TimePoint now = takeArrivals();
         if (now > limit) {
             break;
@@ -569,10 +653,10 @@ ScanCounters Prober::run(const ProgressSink& onProgress) {
         }
         expire(now);
         // Hosts delivered first make room in the window for the next ones at once.
-        deliver();
+        deliver(now);
         sendDue(now);
-        deliver();
-        if (counters_.done == counters_.total || (stopping_ && slots_.empty())) {
+        deliver(now);
+        if (firstSeq_ == counters_.total || (stopping_ && slots_.empty())) {
             break;
         }
         if (now >= nextProgress) {
@@ -587,6 +671,7 @@ ScanCounters Prober::run(const ProgressSink& onProgress) {
     }
     giveUp();
     counters_.elapsedSeconds = std::chrono::duration<double>(clock_.now() - started).count();
+    counters_.timeoutMs = std::chrono::duration<double, std::milli>(schedule().deadline()).count();
     if (onProgress) {
         onProgress(counters_);
     }

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "nbns/nbns.h"
+#include "scan/adaptive_deadline.h"
 #include "scan/datagram_socket.h"
 #include "scan/retry_schedule.h"
 #include "scan/send_pacer.h"
@@ -41,6 +42,12 @@ struct ProbeOptions {
     int retries = 5;                   // requests after the first, spread inside the deadline
     double rate = 0;                   // requests per second; 0 for no limit
     std::size_t window = 4096;         // hosts under way at once
+    // The deadline follows the round trips seen (adaptive_deadline.h); timeoutMs is its floor.
+    bool adaptiveTimeout = false;
+    // A host without reply is handed on a grace time after its deadline (a quarter of it, as
+    // long as it while no host has answered in time; at most 2.5 s), so that an answer
+    // coming late is reported with it; the outcome stays.
+    bool listensLate = false;
 };
 
 // One host's conversation as the prober saw it.
@@ -51,6 +58,9 @@ struct ProbeRecord {
     int requests = 0;
     std::uint16_t transactionId = 0;
     double replyMs = 0;  // from the latest request before it to the reply or ICMP error
+    double rttMs = 0;    // from the first request to the reply or ICMP error
+    // No reply: the first answer that came after the deadline, from the first request.
+    std::optional<double> lateReplyMs;
     // The answer's source when it is not `address` (another address of the same host).
     std::uint32_t answeredFrom = 0;
     int sendError = 0;  // errno of the send that failed, when that fixed the outcome
@@ -65,12 +75,15 @@ struct ScanCounters {
     std::uint64_t foreign = 0;     // from no target of ours, another port or transaction id
     std::uint64_t duplicates = 0;  // a second reply from a host already answered
     std::uint64_t late = 0;        // a reply after its host had run out of time
+    std::uint64_t lateHosts = 0;   // hosts with such a reply
+    double latestLateMs = 0;       // the longest of their round trips, from the first request
     std::uint64_t lateErrors = 0;  // an ICMP error after its host's outcome was fixed
     std::uint64_t unresolved = 0;  // this machine's reports of a neighbour without ARP reply
     double elapsedSeconds = 0;
     // At most this long until every host has its outcome, once every host has had its
     // first request; -1 before (the progress line then extrapolates).
     double secondsLeft = -1;
+    double timeoutMs = 0;  // the deadline in force at the end (as -t auto had settled it)
 };
 
 // What a datagram carrying a host's transaction id turned out to be.
@@ -150,6 +163,8 @@ private:
         std::uint64_t seq = 0;
         TimePoint firstSent;
         TimePoint lastSent;
+        // Without reply: handed on from then on, unless the window needs the room sooner.
+        TimePoint heldUntil;
         bool decided = false;
         bool resendQueued = false;
     };
@@ -161,8 +176,18 @@ private:
     Slot* slotAt(std::uint32_t address);
     std::uint64_t started() const { return firstSeq_ + slots_.size(); }
     bool mayStartHost() const;
+    // The window is full: the host at the front, when it is decided and only waits out its
+    // grace, is handed on now, so that the grace never holds up the scan. Whether it was.
+    bool makeRoom();
     std::uint16_t freshTransactionId();
     void decide(Slot& slot, Outcome outcome, QString detail);
+    // The host's deadline passed without reply.
+    void expireHost(Slot& slot);
+    RetrySchedule schedule() const;
+    TimePoint::duration grace() const;
+    void sampleRoundTrip(TimePoint firstSent, TimePoint arrived);
+    // A host's first answer after its deadline; its round trip in milliseconds.
+    double takeLate(TimePoint firstSent, TimePoint arrived);
     TimePoint timerAt(std::size_t timer, const Slot& slot) const;
     TimePoint deadlineOf(const Slot& slot) const { return timerAt(timers_.size() - 1, slot); }
     void expire(TimePoint now);
@@ -189,7 +214,9 @@ private:
     bool settle(Slot& slot, const IncomingDatagram& datagram, TimePoint arrived, bool fromAsked);
     std::size_t takeErrors(TimePoint now);
     void takeError(const IcmpReport& report, TimePoint now);
-    void deliver();
+    // Hands on the decided hosts at the front, in order.
+    void deliver(TimePoint now);
+    void deliverFront();
     // A stop signal came: nothing more is sent.
     void stop();
     // Past the scan's time limit (which a working scan never reaches).
@@ -201,7 +228,8 @@ private:
 
     ProbeModule& module_;
     ProbeOptions options_;
-    RetrySchedule schedule_{std::chrono::milliseconds(options_.timeoutMs), options_.retries};
+    std::optional<AdaptiveDeadline> adaptive_;
+    bool answeredInTime_ = false;  // some host answered (or refused) before its deadline
     DatagramSocket& socket_;
     ScanClock& clock_;
     std::mt19937 random_{std::random_device{}()};
@@ -218,12 +246,15 @@ private:
     struct Finished {
         std::uint16_t transactionId;
         bool answered;
+        TimePoint firstSent;
+        bool lateSeen = false;
     };
     std::unordered_map<std::uint32_t, Finished> finished_;
     std::deque<std::uint32_t> finishedOrder_;
     // timers_[k - 1]: hosts whose request k is due next (k = 1..retries), in time order;
     // timers_[retries]: hosts by deadline. Every host follows the same schedule from its
-    // first request, so each queue is in time order by itself.
+    // first request (with an adaptive deadline, the one in force at the time), so each queue
+    // is in time order by itself.
     std::vector<std::deque<std::uint64_t>> timers_ =
         std::vector<std::deque<std::uint64_t>>(static_cast<std::size_t>(options_.retries) + 1);
     std::deque<std::uint64_t> resends_;  // due, not yet sent

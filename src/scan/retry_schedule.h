@@ -13,7 +13,7 @@ class RetrySchedule {
 public:
     using Duration = std::chrono::nanoseconds;
 
-    RetrySchedule(std::chrono::milliseconds timeout, int resends)
+    RetrySchedule(Duration timeout, int resends)
         : timeout_(timeout), resends_(resends) {}
 
     int requests() const { return resends_ + 1; }

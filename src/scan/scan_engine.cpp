@@ -70,6 +70,8 @@ public:
         result.requests = record.requests;
         result.transactionId = record.transactionId;
         result.replyMs = record.replyMs;
+        result.rttMs = record.rttMs;
+        result.lateReplyMs = record.lateReplyMs;
         result.answeredFrom = record.answeredFrom;
         if (slot < replies_.size()) {
             result.reply = std::exchange(replies_[slot], {});
@@ -89,7 +91,8 @@ private:
 }  // namespace
 
 ProbeOptions probeOptions(const ScanOptions& options) {
-    return {options.port, options.timeoutMs, options.retries, options.rate, options.window};
+    return {options.port,   options.timeoutMs,       options.retries,    options.rate,
+            options.window, options.adaptiveTimeout, options.listensLate};
 }
 
 ScanEngine::ScanEngine(const TargetList& targets, ScanOptions options)

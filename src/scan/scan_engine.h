@@ -23,6 +23,11 @@ struct ScanOptions {
     int timeoutMs = 900;               // a host's deadline, from its first request
     int retries = 5;                   // requests after the first, spread inside the deadline
     double rate = 0;                   // requests per second; 0 for no limit
+    // -t auto: the deadline follows the round trips seen; timeoutMs is its floor.
+    bool adaptiveTimeout = false;
+    // A host without reply waits a grace time after its deadline for a late answer to
+    // report (ProbeOptions::listensLate).
+    bool listensLate = true;
     std::optional<std::uint16_t> sourcePort{};
     std::size_t window = 4096;  // hosts under way at once
     // Take a well-formed answer from an address not asked as the answer of the one host
@@ -48,6 +53,9 @@ struct HostResult {
     int requests = 0;
     std::uint16_t transactionId = 0;
     double replyMs = 0;  // from the latest request before it to the reply or ICMP error
+    double rttMs = 0;    // from the first request to the reply or ICMP error
+    // No reply: an answer came after the deadline, this long after the first request.
+    std::optional<double> lateReplyMs;
     nbns::NodeStatusReply reply;  // answered and malformed
     // The reply's source when it is not `address`: another address of the same host, which
     // answered the request sent to this one.

@@ -1,10 +1,11 @@
 // The norvex-cli executable against labs of real Samba nmbd hosts: every address of a
 // multihomed host and its answers from another address, lines for hosts files, discovery
-// by a broadcast sent from inside a lab host's namespace, and what --diff reports when a
-// host stops and another is renamed between two scans.
+// by a broadcast sent from inside a lab host's namespace, what --diff reports when a host
+// stops and another is renamed between two scans, and scans over a slow link (vde2).
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -240,6 +242,61 @@ TEST_F(DiscoveryPeerTest, DiffReportsAStoppedHostAndARenamedOne) {
               QStringLiteral("RENAMED02"));
     EXPECT_EQ(changes.at(at(13))[u"change"].toString(), QStringLiteral("gone"));
     EXPECT_EQ(changes.at(at(13))[u"after"][u"outcome"].toString(), QStringLiteral("refused"));
+}
+
+// 600 ms +- 120 ms each way between this namespace and the lab, in the order sent: round
+// trips of 1 to 1.5 s, more than the default deadline.
+class SlowLinkPeerTest : public LabTest {
+protected:
+    void SetUp() override {
+        if (::access("/usr/bin/wirefilter", X_OK) != 0) {
+            GTEST_SKIP() << "a slow link needs vde_switch and wirefilter (Debian package vde2)";
+        }
+        bringUp({.hosts = 4, .stopped = 1, .silent = 2, .delay = QStringLiteral("600+120")});
+    }
+    QStringList targets() const { return {at(11) + QStringLiteral("-") + QString::number(17)}; }
+};
+
+TEST_F(SlowLinkPeerTest, DefaultsSayWhichTimeoutWouldHaveWaitedAutoFindsEveryHost) {
+    const CliRun defaults = runCli(QStringList{"-q", "--json"} + targets());
+    EXPECT_EQ(defaults.exitCode, 1);
+    static const QRegularExpression said(QStringLiteral(
+        "^norvex-cli: 4 hosts answered after the deadline \\(-t 900\\), the latest \\d+ ms "
+        "after its first request; -t (\\d+) or -t auto would have waited for them\n$"));
+    const QRegularExpressionMatch match = said.match(defaults.err);
+    ASSERT_TRUE(match.hasMatch()) << defaults.err.toStdString();
+    const auto late = byAddress(defaults.out);
+    ASSERT_EQ(late.size(), 7u) << defaults.out.toStdString();
+    for (const peer::LabHost& host : lab_.hosts()) {
+        SCOPED_TRACE(host.address.toStdString());
+        const QJsonObject& got = late.at(host.address);
+        // The stopped host's port unreachable is late too, and no answer.
+        EXPECT_EQ(got[u"outcome"].toString(), QStringLiteral("no_reply"));
+        EXPECT_EQ(got[u"late_reply_ms"].isDouble(), host.state == u"running");
+        EXPECT_GT(got[u"late_reply_ms"].toDouble(host.state == u"running" ? 0 : 1000), 900);
+    }
+
+    for (const QString& timeout : {match.captured(1), QStringLiteral("auto")}) {
+        SCOPED_TRACE(timeout.toStdString());
+        const CliRun run = runCli(QStringList{"-q", "--json", "-t", timeout} + targets());
+        EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+        const auto hosts = byAddress(run.out);
+        ASSERT_EQ(hosts.size(), 7u) << run.out.toStdString();
+        const std::map<QString, QString> outcomes{
+            {QStringLiteral("running"), QStringLiteral("answered")},
+            {QStringLiteral("stopped"), QStringLiteral("refused")},
+            {QStringLiteral("silent"), QStringLiteral("no_reply")}};
+        for (const peer::LabHost& host : lab_.hosts()) {
+            SCOPED_TRACE(host.address.toStdString());
+            const QJsonObject& got = hosts.at(host.address);
+            EXPECT_EQ(got[u"outcome"].toString(), outcomes.at(host.state));
+            EXPECT_TRUE(got[u"late_reply_ms"].isNull());
+            if (host.state != u"silent") {
+                // From the first request: the link's round trip, twice 480 ms at the least.
+                EXPECT_GE(got[u"rtt_ms"].toDouble(), 960);
+            }
+        }
+    }
 }
 
 }  // namespace

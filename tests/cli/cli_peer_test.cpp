@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <algorithm>
 
 #include "peer/lab.h"
@@ -139,7 +140,11 @@ TEST_F(CliAliasPeerTest, ComputerNameAliasesAndNoUserInEveryForm) {
     }
     EXPECT_TRUE(browser) << "HOST01 is the master browser";
 
-    EXPECT_EQ(runCli({"--summary", "-q"}).toStdString(),
+    const QString summary = runCli({"--summary", "-q"});
+    const QRegularExpression roundTrip(QStringLiteral("  \\(rtt [0-9.]+ ms\\)$"),
+                                       QRegularExpression::MultilineOption);
+    EXPECT_EQ(summary.count(roundTrip), 1) << summary.toStdString();
+    EXPECT_EQ(QString(summary).remove(roundTrip).toStdString(),
               (address_.leftJustified(16) +
                QStringLiteral("HOST01           LABGROUP         -                -       "
                               "           HOST01A1,HOST01A2\n"))

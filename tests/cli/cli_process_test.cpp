@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <vector>
 
 #include "scan/host_scripts.h"
@@ -155,8 +156,12 @@ TEST(CliProcess, AllAnsweredExitsZeroInEveryFormat) {
 
     const CliRun summary = runCli(common + QStringList{"--summary"}, list);
     EXPECT_EQ(summary.exitCode, 0);
+    // Each line ends with the round trip this run measured.
+    const QRegularExpression roundTrip(QStringLiteral("  \\(rtt [0-9.]+ ms\\)$"),
+                                       QRegularExpression::MultilineOption);
+    EXPECT_EQ(summary.out.count(roundTrip), 2) << summary.out.toStdString();
     EXPECT_EQ(
-        summary.out,
+        QString(summary.out).remove(roundTrip),
         QStringLiteral("127.0.0.81      H81              LAB              -                -      "
                        "            -\n"
                        "127.0.0.82      H82              LAB              -                -      "

@@ -39,6 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "",
                       [](const CommandLine& l) {
                           EXPECT_EQ(l.scan.timeoutMs, 900);
+                          EXPECT_FALSE(l.scan.adaptiveTimeout);
                           EXPECT_EQ(l.scan.retries, 5);
                           EXPECT_EQ(l.scan.port, 137);
                           EXPECT_EQ(l.scan.rate, cli::kDefaultRate);
@@ -79,6 +80,14 @@ INSTANTIATE_TEST_SUITE_P(
                           EXPECT_EQ(l.format, cli::OutputFormat::Csv);
                           EXPECT_EQ(l.mac, cli::MacFormat::Plain);
                           EXPECT_TRUE(l.targets.isEmpty());
+                      }},
+        ArgumentsCase{"TimeoutAuto",
+                      {"--timeout", "auto", "x"},
+                      Action::Scan,
+                      "",
+                      [](const CommandLine& l) {
+                          EXPECT_TRUE(l.scan.adaptiveTimeout);
+                          EXPECT_EQ(l.scan.timeoutMs, 900) << "the floor";
                       }},
         ArgumentsCase{
             "Summary",
@@ -192,11 +201,15 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"TimeoutZero",
                       {"-t", "0", "x"},
                       Action::Usage,
-                      "--timeout must be 1 to 60000 milliseconds"},
+                      "--timeout must be 1 to 60000 milliseconds, or auto"},
         ArgumentsCase{"TimeoutText",
                       {"-t", "1s", "x"},
                       Action::Usage,
-                      "--timeout must be 1 to 60000 milliseconds"},
+                      "--timeout must be 1 to 60000 milliseconds, or auto"},
+        ArgumentsCase{"TimeoutAutoCapitalised",
+                      {"-t", "Auto", "x"},
+                      Action::Usage,
+                      "--timeout must be 1 to 60000 milliseconds, or auto"},
         ArgumentsCase{
             "RetriesTooMany", {"-r", "11", "x"}, Action::Usage, "--retries must be 0 to 10"},
         ArgumentsCase{

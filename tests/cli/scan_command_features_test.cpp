@@ -1,20 +1,21 @@
 // norvex-cli's runs in-process on a scripted network, as the user reads them: names in
 // the chosen code page, MAC vendors, lines for hosts files, datagram dumps, what changed
-// since an earlier scan, every address of a host and discovery by broadcast.
+// since an earlier scan, every address of a host, discovery by broadcast, and a link too
+// slow for the deadline.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <cstdio>
 #include <thread>
-
-#include <sys/stat.h>
 
 #include "cli/scan_command.h"
 #include "scan/scripted_network.h"
@@ -492,6 +493,48 @@ TEST(DiscoverRun, NobodyAnsweringIsSaidAndNothingElseSent) {
     EXPECT_EQ(run1.err.toStdString(),
               "norvex-cli: no node answered the discovery query to 198.18.0.255\n");
     EXPECT_EQ(net.sent().size(), 1u);
+}
+
+// 20 hosts answering every request and 10 silent ones behind a link of 600 ms +- 20 % each
+// way that keeps order, the same on every run.
+ScriptedNetwork& slowLink(ScriptedNetwork& net) {
+    net.setLink({600ms, 120ms, true}, 7);
+    for (std::uint32_t i = 1; i <= 20; ++i) {
+        net.answer(lab(i), {1, 2, 3, 4, 5, 6}, {});
+    }
+    return net;
+}
+
+TEST(SlowLinkRun, DefaultsSayWhichTimeoutWouldHaveWaitedAndItDoes) {
+    const QStringList lab30{"198.18.0.1-30"};
+    ScriptedNetwork first;
+    const CliRun defaults =
+        run(QStringList{"--json", "-t", "900", "-r", "5"} + lab30, slowLink(first));
+    EXPECT_EQ(defaults.status, 1);
+    static const QRegularExpression said(QStringLiteral(
+        "^norvex-cli: 20 hosts answered after the deadline \\(-t 900\\), the latest (\\d+) ms "
+        "after its first request; -t (\\d+) or -t auto would have waited for them\n$"));
+    const QRegularExpressionMatch match = said.match(defaults.err);
+    ASSERT_TRUE(match.hasMatch()) << defaults.err.toStdString();
+    const QStringList lines = defaults.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 30);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QJsonObject host = jsonLine(lines[i]);
+        EXPECT_EQ(host[u"outcome"].toString(), QStringLiteral("no_reply"));
+        EXPECT_TRUE(host[u"rtt_ms"].isNull());
+        // The answering hosts' answers, each after its deadline, with their round trip.
+        EXPECT_EQ(host[u"late_reply_ms"].isDouble(), i < 20) << i;
+        EXPECT_LE(host[u"late_reply_ms"].toDouble(), match.captured(1).toDouble() + 1);
+    }
+
+    for (const QString& timeout : {match.captured(2), QStringLiteral("auto")}) {
+        SCOPED_TRACE(timeout.toStdString());
+        ScriptedNetwork again;
+        const CliRun rerun =
+            run(QStringList{"--summary", "-t", timeout, "-r", "5"} + lab30, slowLink(again));
+        EXPECT_EQ(rerun.out.count(QStringLiteral("(rtt ")), 20) << rerun.out.toStdString();
+        EXPECT_TRUE(rerun.err.isEmpty()) << rerun.err.toStdString();
+    }
 }
 
 }  // namespace

@@ -56,6 +56,11 @@ QString findTool(const QString& name) {
     return found;
 }
 
+void takeDown(int id) {
+    run(QStringLiteral(NORVEX_LAB_SCRIPT),
+        {QStringLiteral("down"), QStringLiteral("--id"), QString::number(id)}, kScriptTimeoutMs);
+}
+
 QString labFolder(int id) {
     return QStringLiteral("/tmp/norvex-lab-%1").arg(id);
 }
@@ -154,6 +159,9 @@ QString Lab::up(const Options& options) {
         if (options.multihomed) {
             arguments << QStringLiteral("--multihomed");
         }
+        if (!options.delay.isEmpty()) {
+            arguments << QStringLiteral("--delay") << options.delay;
+        }
         if (options.masterBrowser) {
             // The election takes nmbd some seconds beyond its start.
             arguments << QStringLiteral("--master-browser") << QStringLiteral("--timeout")
@@ -165,6 +173,10 @@ QString Lab::up(const Options& options) {
             continue;
         }
         if (!result.finished || result.exitCode != 0) {
+            // Killed at its time limit, the script could not take down what it had made.
+            if (!result.finished) {
+                takeDown(id);
+            }
             return QStringLiteral("lab.sh up --id %1 failed: %2").arg(id).arg(result.err);
         }
         id_ = id;
@@ -186,8 +198,7 @@ void Lab::down() {
     if (id_ < 0) {
         return;
     }
-    run(QStringLiteral(NORVEX_LAB_SCRIPT),
-        {QStringLiteral("down"), QStringLiteral("--id"), QString::number(id_)}, kScriptTimeoutMs);
+    takeDown(id_);
     id_ = -1;
     hosts_.clear();
 }

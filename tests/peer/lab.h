@@ -45,6 +45,8 @@ public:
         bool masterBrowser = false;  // HOST01 the subnet's local master browser
         // HOST01 also has .111 (served by nmbd) and .112 (answered from HOST01's .11).
         bool multihomed = false;
+        // A slow link to every host: "MS" or "MS+JITTER" milliseconds each way (vde2).
+        QString delay{};
     };
 
     // Why peer tests cannot run here, or "" when they can.

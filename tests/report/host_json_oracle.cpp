@@ -100,6 +100,9 @@ QJsonObject hostJson(const HostResult& host, const OutputSettings& settings) {
         names.append(nameJson(reply, name, settings));
     }
     const QJsonValue null(QJsonValue::Null);
+    // A round trip where the host sent something in time: an answer or an ICMP error.
+    const bool timed =
+        replied || host.outcome == Outcome::Refused || host.outcome == Outcome::Unreachable;
     return {{"address", addressText(host.address)},
             {"host", textOrNull(settings.hostName(host.address))},
             {"outcome", outcomeKey(host.outcome)},
@@ -108,10 +111,9 @@ QJsonObject hostJson(const HostResult& host, const OutputSettings& settings) {
             {"fault", textOrNull(nbns::FaultKey(reply.fault))},
             {"requests", host.requests},
             {"transaction_id", host.transactionId},
-            {"reply_ms",
-             replied || host.outcome == Outcome::Refused || host.outcome == Outcome::Unreachable
-                 ? QJsonValue(host.replyMs)
-                 : null},
+            {"reply_ms", timed ? QJsonValue(host.replyMs) : null},
+            {"rtt_ms", timed ? QJsonValue(host.rttMs) : null},
+            {"late_reply_ms", host.lateReplyMs ? QJsonValue(*host.lateReplyMs) : null},
             {"header", replied && reply.header ? QJsonValue(headerJson(*reply.header)) : null},
             {"record", replied && reply.record ? QJsonValue(recordJson(*reply.record)) : null},
             {"names", names},

@@ -96,14 +96,24 @@ QString render(cli::OutputFormat format, const std::vector<HostResult>& hosts,
     return QString::fromUtf8(back.readAll());
 }
 
+// A host whose answer came to its fourth request, 1234.6 ms after the first.
+HostResult answeredLate(const Bytes& datagram) {
+    HostResult host = answered(datagram);
+    host.requests = 4;
+    host.rttMs = 1234.6;
+    host.replyMs = 312.2;
+    return host;
+}
+
 TEST(TableOutput, ColumnsLineUpUnderTheirHeaderAlsoWithKanjiAndEveryStateShows) {
-    const QString table = render(cli::OutputFormat::Table, {answered(aliasHostAnswer())});
+    const QString table = render(cli::OutputFormat::Table, {answeredLate(aliasHostAnswer())});
     EXPECT_EQ(table.toStdString(),
               "192.0.2.7 (fileserver)  answered\n"
               "  Computer name: HOST01   Workgroup: LABGROUP   User: 日本PC   MAC: "
               "00:1a:2b:3c:4d:5e (Ayecom Technology)\n"
               "  Aliases: FILES\n"
               "  Transaction 12345, opcode 0, rcode 0, flags AA, TTL 0, 5 names\n"
+              "  Round trip: 1235 ms from the first request, 312 ms from the last of 4\n"
               "  Name                  Type    Status                         Node  Use\n"
               "  HOST01          <00>  UNIQUE  Active                         B     "
               "ワークステーション・サービス\n"
@@ -146,23 +156,40 @@ TEST(TableOutput, MalformedAnswerShowsWhyAndWhatWasDecoded) {
     EXPECT_EQ(table.count(QStringLiteral("<00>")), 2) << "no entry made of statistics bytes";
 }
 
-TEST(SummaryOutput, OneLinePerHostWithAliasesReasonsAndNotes) {
+TEST(TableOutput, LateAnswerOfAHostWithoutReply) {
+    HostResult late = silent(kAddress);
+    late.lateReplyMs = 1480.4;
+    EXPECT_EQ(render(cli::OutputFormat::Table, {late, silent(kAddress + 1)}).toStdString(),
+              "192.0.2.7 (fileserver)  no_reply\n"
+              "  Late answer: 1480 ms after the first request, past the deadline\n"
+              "\n"
+              "192.0.2.8  no_reply\n"
+              "\n");
+}
+
+TEST(SummaryOutput, OneLinePerHostWithAliasesReasonsNotesAndRoundTrips) {
     Bytes shortStatistics =
         nbns_test::answer({}, {entry("PC2", 0x00, 0x0400)}, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E});
+    HostResult first = answered(aliasHostAnswer());
+    first.rttMs = 0.314;
     HostResult second = answered(shortStatistics);
     second.address = kAddress + 1;
+    second.rttMs = 4.26;
+    HostResult late = silent(kAddress + 3);
+    late.lateReplyMs = 1480.4;
     const QString summary =
-        render(cli::OutputFormat::Summary, {answered(aliasHostAnswer()), second,
-                                            answered(overClaimingAnswer()), silent(kAddress + 2)});
+        render(cli::OutputFormat::Summary,
+               {first, second, answeredLate(overClaimingAnswer()), silent(kAddress + 2), late});
     EXPECT_EQ(summary.toStdString(),
               "192.0.2.7       HOST01           LABGROUP         日本PC           "
-              "00:1a:2b:3c:4d:5e  FILES\n"
+              "00:1a:2b:3c:4d:5e  FILES  (rtt 0.31 ms)\n"
               "192.0.2.8       PC2              -                -                "
-              "00:1a:2b:3c:4d:5e  -  (note: statistics cut short: 6 of 46 bytes)\n"
+              "00:1a:2b:3c:4d:5e  -  (note: statistics cut short: 6 of 46 bytes)  (rtt 4.3 ms)\n"
               "192.0.2.7       PC1              WG               -                -"
               "                  -  (malformed: NUM_NAMES entries do not fit: NUM_NAMES claims "
-              "6 entries, the data holds 2 and the statistics)\n"
-              "192.0.2.9       (no_reply)\n");
+              "6 entries, the data holds 2 and the statistics)  (rtt 1235 ms)\n"
+              "192.0.2.9       (no_reply)\n"
+              "192.0.2.10      (no_reply, late answer after 1480 ms)\n");
 }
 
 struct MacCase {
@@ -254,6 +281,34 @@ TEST(JsonOutput, RecordFieldsNotReadAreNull) {
                                                       {"ttl", QJsonValue::Null},
                                                       {"rdlength", QJsonValue::Null},
                                                       {"num_names", QJsonValue::Null}}));
+}
+
+TEST(JsonOutput, RoundTripsFromTheFirstAndLastRequestAndLateAnswers) {
+    HostResult refused = silent(kAddress + 1);
+    refused.outcome = Outcome::Refused;
+    refused.rttMs = 2.5;
+    refused.replyMs = 2.5;
+    HostResult late = silent(kAddress + 2);
+    late.lateReplyMs = 1480.25;
+    const QStringList lines = render(cli::OutputFormat::Json, {answeredLate(aliasHostAnswer()),
+                                                               refused, late, silent(kAddress + 3)})
+                                  .split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    struct Expected {
+        QJsonValue rtt, reply, late;
+    };
+    const QJsonValue null(QJsonValue::Null);
+    const Expected expected[] = {
+        {1234.6, 312.2, null}, {2.5, 2.5, null}, {null, null, 1480.25}, {null, null, null}};
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QJsonObject host = QJsonDocument::fromJson(lines[i].toUtf8()).object();
+        // Every key is always there, null where the host gave none.
+        ASSERT_TRUE(host.contains(u"rtt_ms") && host.contains(u"late_reply_ms"));
+        EXPECT_EQ(host[u"rtt_ms"], expected[i].rtt);
+        EXPECT_EQ(host[u"reply_ms"], expected[i].reply);
+        EXPECT_EQ(host[u"late_reply_ms"], expected[i].late);
+    }
 }
 
 // What a host answered to its NAME QUERY, and an answer that came from another of its
@@ -356,6 +411,9 @@ TEST(JsonOutput, LineIsByteForByteWhatQJsonDocumentWrites) {
     refused.outcome = Outcome::Refused;
     refused.detail = QStringLiteral("ICMP port unreachable");
     refused.replyMs = 0.123456789;
+    refused.rttMs = 150.123456789;
+    HostResult late = silent(kAddress);
+    late.lateReplyMs = 1480.0625;
     HostResult odd = answered(nbns_test::answer(
         {}, {entry("Q\"B\\S\x7f", 0x00, 0x0400), entry("T\tN\nR\rF\fB\b", 0x20, 0x0400)},
         nbns_test::statistics()));
@@ -382,6 +440,7 @@ TEST(JsonOutput, LineIsByteForByteWhatQJsonDocumentWrites) {
         {"names of control, NUL and high bytes, and one that reads like a suffix", oddNames, {}},
         {"malformed answer", answered(overClaimingAnswer()), {}},
         {"no reply", silent(kAddress + 1), {}},
+        {"no reply with a late answer", late, {}},
         {"refused with a fraction of a millisecond", refused, QStringLiteral("h\"o\\st")},
         {"names with quotes, backslash, DEL and control characters", odd, {}},
         {"surrogates alone and paired, large number", large, QStringLiteral("日本")},
@@ -422,6 +481,12 @@ TEST(JsonOutput, LineIsByteForByteWhatQJsonDocumentWrites) {
         host.transactionId = static_cast<std::uint16_t>(random());
         host.replyMs =
             std::ldexp(static_cast<double>(random()), static_cast<int>(random() % 80) - 60);
+        host.rttMs =
+            std::ldexp(static_cast<double>(random()), static_cast<int>(random() % 80) - 60);
+        if (random() % 2 == 0) {
+            host.lateReplyMs =
+                std::ldexp(static_cast<double>(random()), static_cast<int>(random() % 80) - 60);
+        }
         hostName = randomText();
         if (ours(host, settings) != reference(host, settings)) {
             ++differing;

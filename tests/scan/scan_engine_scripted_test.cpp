@@ -1,11 +1,13 @@
 // The scan engine against a scripted network on a clock of its own: the schedule of
 // requests, the deadline, back-off when the socket has no room, failed sends, a send that
 // fails with an earlier datagram's ICMP error, ICMP errors before and after the deadline,
-// the window and the scan's time limit, each at exact times.
+// the window and the scan's time limit, each at exact times; answers after the deadline,
+// and the adaptive deadline over slow links.
 
 #include <gtest/gtest.h>
 #include <netinet/ip_icmp.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include <map>
 
 #include "host_scripts.h"
+#include "scan/adaptive_deadline.h"
 #include "scan/retry_schedule.h"
 #include "scan/scan_engine.h"
 #include "scan/stop_signals.h"
@@ -110,9 +113,11 @@ TEST(ScanEngineScripted, SilentHostIsAskedOnScheduleAndEndsAtItsDeadline) {
         EXPECT_EQ(microseconds(net.sendTimes(host(1))), c.requestsAtUs);
         // Woken for each request and the deadline (and the progress ticks), never spinning.
         EXPECT_LT(net.waits(), 20u);
-        // Given up at the deadline, not a full timeout after the last request.
-        EXPECT_GE(net.elapsed(), std::chrono::milliseconds(c.timeoutMs));
-        EXPECT_LT(net.elapsed(), std::chrono::milliseconds(c.timeoutMs) + 1ms);
+        // Given up at the deadline, not a full timeout after the last request, and handed on
+        // after a grace as long again (nothing answered) for a late answer.
+        const auto handedOn = std::chrono::milliseconds(c.timeoutMs) * 2;
+        EXPECT_GE(net.elapsed(), handedOn);
+        EXPECT_LT(net.elapsed(), handedOn + 1ms);
         // Every request alike, with the host's one transaction id.
         for (const ScriptedNetwork::Sent& sent : net.sent()) {
             EXPECT_EQ(sent.bytes, net.sent().front().bytes);
@@ -152,15 +157,221 @@ TEST(ScanEngineScripted, AnAnswerToAnyRequestEndsTheHost) {
     }
 }
 
-TEST(ScanEngineScripted, AnswerAfterTheDeadlineIsCountedLate) {
-    // The second host starts a second later (rate 1/s), so the scan still runs when the
-    // first one's answer comes, 200 ms after its deadline.
+TEST(ScanEngineScripted, AnswerAfterTheDeadlineIsReportedNeverTaken) {
+    // Deadline 1000 ms. A host without reply is handed on after a grace: 250 ms once some
+    // host has answered in time (here host 2, in 1 ms), else as long as the deadline.
+    struct Case {
+        const char* name;
+        bool secondAnswers;
+        std::vector<int> answered;  // which requests host 1 answers
+        Duration delay;
+        std::size_t window;
+        std::optional<double> lateReplyMs;  // what host 1's result says
+        std::uint64_t lateDatagrams;
+        std::uint64_t lateHosts;
+        Duration ends;
+    };
+    const Case cases[] = {
+        {"inside the grace", true, {1}, 1200ms, 4096, 1200.0, 1, 1, 1250ms},
+        {"after the grace: the scan has ended",
+         true,
+         {1},
+         1300ms,
+         4096,
+         std::nullopt,
+         0,
+         0,
+         1250ms},
+        {"nothing answered in time: a grace as long as the deadline",
+         false,
+         {1},
+         1900ms,
+         4096,
+         1900.0,
+         1,
+         1,
+         2000ms},
+        {"twice, the host counted once", false, {1, 2}, 1050ms, 4096, 1050.0, 2, 1, 2000ms},
+        // Host 2 needs the only slot: host 1 is handed on at its deadline, the grace never
+        // holding up the scan, and its late answer is only counted.
+        {"after the host gave up its grace for the window",
+         false,
+         {1},
+         1050ms,
+         1,
+         std::nullopt,
+         1,
+         1,
+         3000ms},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedNetwork net;
+        net.answer(host(1), c.answered, c.delay);
+        if (c.secondAnswers) {
+            net.answer(host(2), {1}, 1ms);
+        }
+        const Scan s =
+            scan(net, {host(1), host(2)}, {.timeoutMs = 1000, .retries = 1, .window = c.window});
+        EXPECT_EQ(key(s.results[0].outcome), "no_reply");
+        EXPECT_EQ(s.results[0].lateReplyMs, c.lateReplyMs);
+        EXPECT_EQ(s.counters.late, c.lateDatagrams);
+        EXPECT_EQ(s.counters.lateHosts, c.lateHosts);
+        EXPECT_EQ(s.counters.latestLateMs, c.lateHosts > 0 ? 1e3 * c.delay / 1s : 0);
+        EXPECT_EQ(net.elapsed(), c.ends);
+    }
+}
+
+TEST(AdaptiveDeadline, SmoothedRoundTripAndFourDeviationsBetweenFloorAndCap) {
+    struct Case {
+        const char* name;
+        std::vector<Duration> samples;
+        Duration atLeast;
+        Duration atMost;
+    };
+    std::vector<Duration> steady(40, 1200ms);
+    std::vector<Duration> alternating;
+    for (int i = 0; i < 20; ++i) {
+        alternating.insert(alternating.end(), {1000ms, 1400ms});
+    }
+    const Case cases[] = {
+        {"nothing seen yet", {}, 3s, 3s},
+        {"a local network: the floor", {300us, 250us, 400us}, 900ms, 900ms},
+        {"one round trip of a second: the first deviation is half of it", {1s}, 3s, 3s},
+        {"one of four seconds: the cap", {4s}, 10s, 10s},
+        {"a steady 1200 ms: the deviation dies away", steady, 1200ms, 1201ms},
+        {"1000 and 1400 ms by turns: room above the slower", alternating, 1800ms, 2100ms},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cli::AdaptiveDeadline deadline(900ms);
+        for (const Duration sample : c.samples) {
+            deadline.sample(sample);
+        }
+        EXPECT_EQ(deadline.measured(), !c.samples.empty());
+        EXPECT_GE(deadline.deadline(), c.atLeast);
+        EXPECT_LE(deadline.deadline(), c.atMost);
+    }
+}
+
+// Hosts 1 to `answering` answer every request `delay` after it reaches them; the next
+// `silent` ones never do.
+std::vector<std::uint32_t> slowLab(ScriptedNetwork& net, std::uint32_t answering,
+                                   std::uint32_t silent, Duration delay = {}) {
+    std::vector<std::uint32_t> addresses;
+    for (std::uint32_t i = 1; i <= answering + silent; ++i) {
+        addresses.push_back(host(i));
+        if (i <= answering) {
+            net.answer(host(i), {1, 2, 3, 4, 5, 6}, delay);
+        }
+    }
+    return addresses;
+}
+
+const cli::ScanOptions kAuto{.rate = 4000, .adaptiveTimeout = true};
+const cli::ScanOptions kFixed{.rate = 4000};
+
+TEST(SlowLinkScripted, BurstWaitingInOrderOnALongLinkIsFoundWithAutoAndLateWithTheDefault) {
+    // 600 ms +- 20 % each way on a link that keeps order: the requests of the burst, and
+    // the answers, each wait for the slowest before them.
+    const ScriptedNetwork::Link link{600ms, 120ms, true};
+    for (const unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        ScriptedNetwork fixedNet;
+        fixedNet.setLink(link, seed);
+        const Scan fixed = scan(fixedNet, slowLab(fixedNet, 20, 10), kFixed);
+        EXPECT_EQ(fixed.counters.answered, 0u);
+        // Nothing answered in time: each host listens as long again, and every answer comes
+        // in that grace, 900 to 1800 ms after the first request.
+        EXPECT_EQ(fixed.counters.lateHosts, 20u);
+        for (const cli::HostResult& h : fixed.results) {
+            EXPECT_EQ(h.lateReplyMs.has_value(), h.address <= host(20));
+            if (h.lateReplyMs) {
+                EXPECT_GT(*h.lateReplyMs, 900);
+                EXPECT_LE(*h.lateReplyMs, 1800);
+            }
+        }
+
+        ScriptedNetwork autoNet;
+        autoNet.setLink(link, seed);
+        const Scan adaptive = scan(autoNet, slowLab(autoNet, 20, 10), kAuto);
+        EXPECT_EQ(adaptive.counters.answered, 20u);
+        EXPECT_EQ(adaptive.counters.lateHosts, 0u);
+        double longest = 0;
+        for (const cli::HostResult& h : adaptive.results) {
+            if (h.outcome == Outcome::Answered) {
+                // From the first request: a round trip of the link, which from the last
+                // request (a resend) would read far shorter.
+                EXPECT_GE(h.rttMs, 960);
+                EXPECT_LE(h.replyMs, h.rttMs);
+                longest = std::max(longest, h.rttMs);
+            }
+        }
+        EXPECT_GT(adaptive.counters.timeoutMs, longest) << "the deadline settled above them";
+        EXPECT_LT(autoNet.elapsed(), 4s);
+    }
+}
+
+TEST(SlowLinkScripted, JitterThatReordersIsCoveredByTheDeviation) {
+    // 700 ms +- 300 ms each way, in any order: round trips of 0.8 to 2 s.
+    for (const unsigned seed : {4u, 5u, 6u}) {
+        SCOPED_TRACE(seed);
+        ScriptedNetwork net;
+        net.setLink({700ms, 300ms, false}, seed);
+        const Scan s = scan(net, slowLab(net, 30, 5), kAuto);
+        EXPECT_EQ(s.counters.answered, 30u);
+        EXPECT_EQ(s.counters.lateHosts, 0u);
+    }
+}
+
+TEST(SlowLinkScripted, OneHostMuchSlowerThanTheRestIsReportedLateNotWaitedFor) {
+    // 29 hosts answer in 2 ms, host 30 in a second, 10 stay silent: the deadline keeps to
+    // the floor the others set, the slow host's answer comes in its grace.
     ScriptedNetwork net;
-    net.answer(host(1), {1}, 1200ms);
-    const Scan s = scan(net, {host(1), host(2)}, {.timeoutMs = 1000, .retries = 0, .rate = 1});
-    EXPECT_EQ(key(s.results[0].outcome), "no_reply");
-    EXPECT_EQ(s.counters.late, 1u);
+    std::vector<std::uint32_t> addresses = slowLab(net, 29, 0, 2ms);
+    addresses.push_back(host(30));
+    net.answer(host(30), {1}, 1000ms);
+    for (std::uint32_t i = 31; i <= 40; ++i) {
+        addresses.push_back(host(i));
+    }
+    const Scan s = scan(net, addresses, kAuto);
+    EXPECT_EQ(s.counters.answered, 29u);
+    EXPECT_EQ(key(s.results[29].outcome), "no_reply");
+    EXPECT_EQ(s.results[29].lateReplyMs, std::optional<double>(1000.0));
+    EXPECT_EQ(s.counters.lateHosts, 1u);
+    // The silent hosts are handed on after the floor and its grace, 1125 ms from their first
+    // request (the last went 9.75 ms into the scan).
+    EXPECT_LT(net.elapsed(), 1140ms);
+}
+
+TEST(SlowLinkScripted, OnALocalNetworkAutoAsksAndEndsAsTheDefaultDoes) {
+    // Answers 0.3 ms after the request, a quarter of the hosts silent: the same requests at
+    // the same times, the same end.
+    std::vector<std::vector<Duration>> times;
+    std::vector<Duration> ends;
+    for (const cli::ScanOptions& options : {kFixed, kAuto}) {
+        ScriptedNetwork net;
+        const Scan s = scan(net, slowLab(net, 150, 50, 300us), options);
+        EXPECT_EQ(s.counters.answered, 150u);
+        std::vector<Duration> at;
+        for (const ScriptedNetwork::Sent& sent : net.sent()) {
+            at.push_back(sent.at);
+        }
+        times.push_back(at);
+        ends.push_back(net.elapsed());
+    }
+    EXPECT_EQ(microseconds(times[1]), microseconds(times[0]));
+    EXPECT_EQ(ends[1], ends[0]);
+}
+
+TEST(SlowLinkScripted, NothingAnsweringWaitsTheUnmeasuredDeadline) {
+    ScriptedNetwork net;
+    const Scan s = scan(net, {host(1), host(2)}, kAuto);
     EXPECT_EQ(s.counters.answered, 0u);
+    EXPECT_EQ(microseconds(net.sendTimes(host(1))),
+              (std::vector<long>{0, 500000, 1000000, 1500000, 2000000, 2500000}));
+    EXPECT_EQ(net.elapsed(), 250us + 3s + 2500ms) << "the second host's deadline and grace";
+    EXPECT_EQ(s.counters.timeoutMs, 3000);
 }
 
 TEST(ScanEngineScripted, AnswersWaitingWhileResultsAreWrittenCountByTheirArrival) {
@@ -295,7 +506,7 @@ TEST(ScanEngineScripted, DeadlineCountsFromTheFirstRequestThatWent) {
     ASSERT_EQ(times.size(), 2u);
     EXPECT_GE(times[0], 50ms);
     EXPECT_EQ(times[1] - times[0], 500ms);
-    EXPECT_EQ(net.elapsed() - times[0], 1000ms);
+    EXPECT_EQ(net.elapsed() - times[0], 2000ms) << "the deadline and its grace";
 }
 
 TEST(ScanEngineScripted, ResendFindingNoRoomGoesLaterInsideTheDeadline) {

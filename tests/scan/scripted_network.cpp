@@ -40,6 +40,25 @@ int pendingErrno(const cli::IcmpReport& report) {
 
 }  // namespace
 
+void ScriptedNetwork::setLink(Link link, unsigned seed) {
+    link_ = link;
+    random_.seed(seed);
+}
+
+ScriptedNetwork::Duration ScriptedNetwork::cross(Duration at, Duration& last) {
+    if (!link_) {
+        return at;
+    }
+    std::uniform_int_distribution<Duration::rep> jitter(-link_->jitter.count(),
+                                                        link_->jitter.count());
+    Duration arrives = at + link_->oneWay + Duration(jitter(random_));
+    if (link_->keepsOrder) {
+        arrives = std::max(arrives, last);
+        last = arrives;
+    }
+    return arrives;
+}
+
 void ScriptedNetwork::datagramAt(Duration at, std::uint32_t from, std::uint16_t port, Bytes bytes) {
     datagrams_.emplace(start_ + at, Arrival{from, port, std::move(bytes)});
 }
@@ -84,12 +103,14 @@ cli::SendResult ScriptedNetwork::send(std::span<const cli::OutgoingDatagram> bat
         sent_.push_back({datagram.address, datagram.port,
                          Bytes(datagram.bytes.begin(), datagram.bytes.end()), elapsed()});
         ++result.sent;
+        const Duration there = cross(elapsed(), lastThere_);
         const int n = ++requestsTo_[datagram.address];
         if (const auto found = answers_.find(datagram.address);
             found != answers_.end() && std::ranges::count(found->second, n) > 0) {
             const auto id =
                 static_cast<std::uint16_t>((datagram.bytes[0] << 8) | datagram.bytes[1]);
-            datagramAt(elapsed() + answerDelay_[datagram.address], datagram.address, datagram.port,
+            const Duration answered = there + answerDelay_[datagram.address];
+            datagramAt(cross(answered, lastBack_), datagram.address, datagram.port,
                        hostAnswer(static_cast<std::uint8_t>(datagram.address & 0xFF), id));
         }
         if (onSent) {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
+#include <random>
 #include <vector>
 
 #include "scan/datagram_socket.h"
@@ -37,10 +39,22 @@ public:
     // Called for each datagram that went, to script what comes back.
     std::function<void(ScriptedNetwork&, const Sent&)> onSent;
 
+    // The path between the scanner and the hosts that answer(): each datagram takes
+    // oneWay ± jitter (uniformly) each way. On a link that keeps order no datagram overtakes
+    // one sent before it the same way, so a burst's datagrams wait for the slowest before
+    // them, as in a queue.
+    struct Link {
+        Duration oneWay{};
+        Duration jitter{};
+        bool keepsOrder = true;
+    };
+    void setLink(Link link, unsigned seed = 1);
+
     void datagramAt(Duration at, std::uint32_t from, std::uint16_t port, Bytes bytes);
     void reportAt(Duration at, cli::IcmpReport report);
-    // Answers request `n` (1 the first) to `address` after `delay`, for each n in `which`,
-    // with the name table of the address's last octet.
+    // Answers request `n` (1 the first) to `address` `delay` after it reached the host (and
+    // back over the link), for each n in `which`, with the name table of the address's last
+    // octet.
     void answer(std::uint32_t address, std::vector<int> which, Duration delay);
 
     const std::vector<Sent>& sent() const { return sent_; }
@@ -60,6 +74,9 @@ public:
     TimePoint now() override { return now_; }
 
 private:
+    // When a datagram sent at `at` one way arrives; `last` is that way's latest arrival.
+    Duration cross(Duration at, Duration& last);
+
     struct Arrival {
         std::uint32_t from;
         std::uint16_t port;
@@ -76,6 +93,10 @@ private:
     std::size_t sendCalls_ = 0;
     int pendingError_ = 0;  // errno of the latest error queued, until the queue is read
     std::size_t waits_ = 0;
+    std::optional<Link> link_;
+    std::mt19937 random_;
+    Duration lastThere_{};
+    Duration lastBack_{};
 };
 
 }  // namespace cli_test
