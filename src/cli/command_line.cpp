@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <optional>
+#include <random>
 #include <utility>
 
 #include "scan/target_list.h"
@@ -24,6 +25,8 @@ const char kExamples[] =
     "  norvex-cli --discover 192.0.2.255          who answers a broadcast, then a scan\n"
     "  norvex-cli 192.0.2.0/24 --lmhosts >>lmhosts\n"
     "  norvex-cli 192.0.2.0/24 --diff last.jsonl  only what changed since last.jsonl\n"
+    "  norvex-cli 10.0.0.0/8 --order random --seed 7 --shard 1/4 --json >1.jsonl\n"
+    "  norvex-cli 10.0.0.0/8 --json --resume 1.jsonl >2.jsonl   after an interruption\n"
     "\nA CIDR block of /30 or wider is scanned without its network and broadcast\n"
     "addresses (--all-addresses keeps them); multicast, 255.255.255.255 and 0.0.0.0 are\n"
     "refused.\n"
@@ -97,6 +100,12 @@ enum class Option {
     SourcePort,
     Port,
     AllAddresses,
+    Order,
+    Seed,
+    Shard,
+    Exclude,
+    ExcludeFile,
+    Resume,
     Summary,
     Json,
     Csv,
@@ -148,6 +157,26 @@ constexpr OptionRow kOptions[] = {
     {Option::AllAddresses, nullptr, "all-addresses", nullptr, nullptr, "--all-addresses",
      "Keep the network and broadcast addresses of CIDR blocks of /30 or wider, which "
      "are left out otherwise."},
+    {Option::Order, nullptr, "order", "ORDER", "given", "--order random",
+     "Ask the targets in ORDER: given (the default: as listed, results in that order) or "
+     "random (a permutation that needs no memory per target, so that consecutive requests "
+     "go to different subnets; results come as hosts are done)."},
+    {Option::Seed, nullptr, "seed", "N", nullptr, "--seed 42",
+     "Seed of the random order (0 to 18446744073709551615); the same seed and targets give "
+     "the same order. Without it one is chosen and said on standard error."},
+    {Option::Shard, nullptr, "shard", "K/N", "1/1", "--shard 2/4",
+     "Ask only the K-th of N disjoint shares of the targets (N up to 1000000): N runs "
+     "with the same targets, --order, --seed and N ask every target exactly once."},
+    {Option::Exclude, nullptr, "exclude", "LIST", nullptr, "--exclude 192.0.2.1,192.0.2.128/25",
+     "Never ask the addresses in LIST: addresses, CIDR blocks (of any length), ranges and "
+     "host names, separated by commas; how many targets were left out goes to standard "
+     "error."},
+    {Option::ExcludeFile, nullptr, "exclude-file", "FILE", nullptr, "--exclude-file reserved.txt",
+     "Never ask the addresses in FILE, written as a list file (-f)."},
+    {Option::Resume, nullptr, "resume", "FILE", nullptr, "--resume part.jsonl",
+     "Continue FILE, the --json output of an interrupted scan of the same targets: targets "
+     "with an outcome there are not asked again, so FILE followed by this output is the "
+     "whole scan."},
     {Option::Summary, nullptr, "summary", nullptr, nullptr, "--summary",
      "One line per host: address, computer name, workgroup, user, MAC, aliases."},
     {Option::Json, nullptr, "json", nullptr, nullptr, "--json",
@@ -395,6 +424,73 @@ Fault readMacFormat(const GivenOptions& given, CommandLine& line) {
     return QStringLiteral("--mac-format must be colon, dash or plain");
 }
 
+Fault readOrder(const GivenOptions& given, CommandLine& line) {
+    TargetSelection& selection = line.scan.selection;
+    const QString order = given.value(Option::Order);
+    if (order == u"random") {
+        selection.order = TargetOrder::Random;
+    } else if (order != u"given") {
+        return QStringLiteral("--order must be given or random");
+    }
+    if (given.isSet(Option::Seed)) {
+        bool ok = false;
+        const QString text = given.value(Option::Seed);
+        selection.seed = text.toULongLong(&ok);
+        if (!ok || text.startsWith(u'+')) {
+            return QStringLiteral("--seed must be 0 to 18446744073709551615");
+        }
+        if (selection.order != TargetOrder::Random) {
+            return QStringLiteral("--seed is the seed of --order random; give that too");
+        }
+    } else if (selection.order == TargetOrder::Random) {
+        std::random_device device;
+        selection.seed = (std::uint64_t{device()} << 32) | device();
+        line.seedChosen = true;
+    }
+    return std::nullopt;
+}
+
+// K/N with 1 <= K <= N. The shares of a random order are shares of one permutation, so
+// every run must be given its seed.
+Fault readShard(const GivenOptions& given, CommandLine& line) {
+    if (!given.isSet(Option::Shard)) {
+        return std::nullopt;
+    }
+    const QStringList parts = given.value(Option::Shard).split(u'/');
+    const auto count = parts.size() == 2 ? number(parts[1], 1, 1000000) : std::nullopt;
+    const auto share = count ? number(parts[0], 1, *count) : std::nullopt;
+    if (!share || parts[0].startsWith(u'+') || parts[1].startsWith(u'+')) {
+        return QStringLiteral("--shard must be K/N with 1 <= K <= N <= 1000000, e.g. 2/4");
+    }
+    if (line.seedChosen) {
+        return QStringLiteral("--shard with --order random needs --seed, the same for every share");
+    }
+    line.scan.selection.shard = static_cast<std::uint32_t>(*share);
+    line.scan.selection.shards = static_cast<std::uint32_t>(*count);
+    return std::nullopt;
+}
+
+// What a run leaves out: exclusions, read with the targets, and an earlier scan's hosts.
+// An interrupted scan's file is JSON lines, and so is what continues it.
+Fault readLeftOut(const GivenOptions& given, CommandLine& line) {
+    for (const QString& list : given.values(Option::Exclude)) {
+        line.exclusions += list.split(u',', Qt::SkipEmptyParts);
+    }
+    line.exclusionFiles = given.values(Option::ExcludeFile);
+    if (!given.isSet(Option::Resume)) {
+        return std::nullopt;
+    }
+    line.resumeFile = given.value(Option::Resume);
+    if (line.format != OutputFormat::Json || given.isSet(Option::Diff)) {
+        return QStringLiteral(
+            "--resume continues an interrupted --json output; give --json too (and no --diff)");
+    }
+    if (line.resumeFile.isEmpty()) {
+        return QStringLiteral("--resume needs the interrupted scan's file");
+    }
+    return std::nullopt;
+}
+
 // Targets, a file of them, or discovery's answers: a scan needs one of them.
 Fault readTargets(const GivenOptions& given, CommandLine& line) {
     line.targets = given.positional();
@@ -417,8 +513,8 @@ void readSwitches(const GivenOptions& given, CommandLine& line) {
 
 // In this order: with several faults the first of them is the one the user reads.
 constexpr Check kChecks[] = {
-    readTimeout, readRetries,  readPort,     readRate,      readSourcePort, readFormat,
-    readDiff,    readCodePage, readDiscover, readMacFormat, readTargets,
+    readTimeout,  readRetries,  readPort,      readRate,  readSourcePort, readFormat,  readDiff,
+    readCodePage, readDiscover, readMacFormat, readOrder, readShard,      readLeftOut, readTargets,
 };
 
 CommandLine helpLine(const QCommandLineParser& parser) {

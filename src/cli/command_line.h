@@ -35,6 +35,12 @@ struct CommandLine {
     std::optional<std::uint32_t> discover;                     // --discover: the broadcast address
     QString diffFile;   // --diff: the earlier scan's JSON lines
     bool dump = false;  // --dump
+    // --order random without --seed: the seed was chosen here, and is said on standard
+    // error so that the order can be repeated.
+    bool seedChosen = false;
+    QStringList exclusions;      // --exclude: target words, in the order given
+    QStringList exclusionFiles;  // --exclude-file
+    QString resumeFile;          // --resume: the interrupted scan's JSON lines
 };
 
 // arguments as QCoreApplication::arguments() gives them, the program first.

@@ -68,12 +68,17 @@ private:
     DatagramSocket* socket_ = nullptr;
 };
 
-// The earlier scan for --diff, its left-out lines said on standard error; nullopt when it
-// cannot serve.
-std::optional<ScanFile> previousScan(const QString& path, std::FILE* err) {
+// The earlier scan for --diff or --resume, its left-out lines said on standard error;
+// nullopt when it cannot serve. `cannot` says what then fails ("cannot compare with"); an
+// empty file serves when it may be empty.
+std::optional<ScanFile> previousScan(const QString& path, const char* cannot, bool mayBeEmpty,
+                                     std::FILE* err) {
     ScanFile file = ReadScanFile(path);
+    if (mayBeEmpty && file.empty) {
+        return file;
+    }
     if (!file.error.isEmpty()) {
-        say(err, QStringLiteral("cannot compare with %1: %2").arg(path, file.error));
+        say(err, QStringLiteral("%1 %2: %3").arg(QLatin1StringView(cannot), path, file.error));
         return std::nullopt;
     }
     for (const QString& problem : file.problems) {
@@ -140,6 +145,7 @@ public:
     std::optional<int> readPreviousScan();
     void chooseCodePage();
     std::optional<int> discover();
+    std::optional<int> leaveOut();
     std::optional<int> scanTargets();
     void askRegisteredAddresses();
     int writeCollected();
@@ -166,6 +172,7 @@ private:
     SteadyClock systemClock_;
     ScanClock& clock_;
     TargetList targets_;
+    TargetList excluded_;
     std::optional<ScanFile> previous_;
     ScanOptions options_ = line_.scan;
     std::optional<NameDecoder> decoder_;
@@ -201,6 +208,17 @@ std::optional<int> ScanRun::readTargets() {
     if (targets_.size() == 0 && !line_.discover) {
         return usageError(console_.err, QStringLiteral("no targets given"));
     }
+    excluded_.setExclusions(true);
+    for (const QString& word : line_.exclusions) {
+        if (const QString fault = excluded_.add(word.trimmed()); !fault.isEmpty()) {
+            return usageError(console_.err, QStringLiteral("--exclude %1").arg(fault));
+        }
+    }
+    for (const QString& path : line_.exclusionFiles) {
+        if (const QString fault = excluded_.addFile(path); !fault.isEmpty()) {
+            return usageError(console_.err, QStringLiteral("--exclude-file %1").arg(fault));
+        }
+    }
     return std::nullopt;
 }
 
@@ -208,7 +226,7 @@ std::optional<int> ScanRun::readPreviousScan() {
     if (line_.diffFile.isEmpty()) {
         return std::nullopt;
     }
-    previous_ = previousScan(line_.diffFile, console_.err);
+    previous_ = previousScan(line_.diffFile, "cannot compare with", false, console_.err);
     return previous_ ? std::nullopt : std::optional<int>(kCannotScan);
 }
 
@@ -249,6 +267,41 @@ std::optional<int> ScanRun::discover() {
     if (targets_.size() == 0 && !previous_) {
         return kSomeUnanswered;
     }
+    return std::nullopt;
+}
+
+// After discovery, which may add targets: the exclusions are taken out, and with --resume
+// the hosts the interrupted scan has an outcome for are passed over.
+std::optional<int> ScanRun::leaveOut() {
+    if (!line_.exclusions.isEmpty() || !line_.exclusionFiles.isEmpty()) {
+        const std::uint64_t before = targets_.size();
+        const std::uint64_t removed = targets_.exclude(excluded_);
+        say(console_.err,
+            QStringLiteral("%1 of %2 targets left out by --exclude").arg(removed).arg(before));
+    }
+    if (line_.seedChosen) {
+        say(console_.err,
+            QStringLiteral("random order with --seed %1").arg(options_.selection.seed));
+    }
+    if (line_.resumeFile.isEmpty()) {
+        return std::nullopt;
+    }
+    const std::optional<ScanFile> earlier =
+        previousScan(line_.resumeFile, "cannot resume from", true, console_.err);
+    if (!earlier) {
+        return kCannotScan;
+    }
+    const std::uint64_t before = TargetWalk(targets_, options_.selection).total();
+    for (const auto& [address, host] : earlier->hosts) {
+        if (!host.outcome.isEmpty()) {
+            options_.selection.skipped.push_back(address);  // the map is in address order
+        }
+    }
+    const std::uint64_t left = TargetWalk(targets_, options_.selection).total();
+    say(console_.err, QStringLiteral("%1 of %2 targets have an outcome in %3, not asked again")
+                          .arg(before - left)
+                          .arg(before)
+                          .arg(line_.resumeFile));
     return std::nullopt;
 }
 
@@ -375,6 +428,9 @@ int scan(const CommandLine& line, const Console& console, const Resources& resou
     }
     run.chooseCodePage();
     if (const auto stop = run.discover()) {
+        return *stop;
+    }
+    if (const auto stop = run.leaveOut()) {
         return *stop;
     }
     if (const auto stop = run.scanTargets()) {

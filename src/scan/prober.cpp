@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <utility>
 
 #include "scan/posix_datagram_socket.h"
 
@@ -122,6 +123,9 @@ void Prober::decide(Slot& slot, Outcome outcome, QString detail) {
     slot.decided = true;
     slot.record.outcome = outcome;
     slot.record.detail = std::move(detail);
+    if (options_.completionOrder) {
+        completed_.push_back(slot.seq);
+    }
     ++counters_.done;
     if (outcome == Outcome::Answered) {
         ++counters_.answered;
@@ -238,6 +242,7 @@ std::size_t Prober::sendBatch(std::span<const std::uint64_t> seqs,
                               std::span<const OutgoingDatagram> batch) {
     std::size_t at = 0;
     int tries = 0;
+    bool triedUnqueued = false;
     while (at < batch.size()) {
         const SendResult sent = socket_.send(batch.subspan(at));
         const TimePoint sentAt = clock_.now();  // the deadline runs from when the request went
@@ -250,6 +255,7 @@ std::size_t Prober::sendBatch(std::span<const std::uint64_t> seqs,
         }
         if (sent.sent > 0) {
             tries = 0;  // the tries count for one datagram kept failing
+            triedUnqueued = false;
         }
         Slot& failed = *slotOf(seqs[at]);
         if (sent.error == EAGAIN || sent.error == ENOBUFS) {
@@ -257,7 +263,11 @@ std::size_t Prober::sendBatch(std::span<const std::uint64_t> seqs,
         }
         // An ICMP error about an earlier datagram fails the next send on the socket; it is
         // queued too. With one queued, this send may be innocent: take them and try again.
-        if (mayBeEarlierError(sent.error) && takeErrors(sentAt) > 0) {
+        // Linux sets the socket's pending error just after it queues the report, so the
+        // report may have been read already and the pending error still fail this send,
+        // which clears it: a second try without a queued error tells whose it is.
+        if (mayBeEarlierError(sent.error) &&
+            (takeErrors(sentAt) > 0 || !std::exchange(triedUnqueued, true))) {
             if (++tries == kSendTries) {
                 break;
             }
@@ -447,12 +457,29 @@ Prober::TimePoint Prober::takeArrivals() {
     return upTo;
 }
 
+void Prober::handOn(Slot& slot, std::size_t* delivered) {
+    module_.deliver(slotIndex(slot.seq), slot.record);
+    slot.delivered = true;
+    if (++*delivered % kDeliveriesBetweenReads == 0) {
+        takeArrivals();
+    }
+}
+
 void Prober::deliver() {
     std::size_t delivered = 0;
+    while (!completed_.empty()) {
+        Slot& slot = *slotOf(completed_.front());
+        completed_.pop_front();
+        handOn(slot, &delivered);
+    }
+    // A slot is free again once every host before it is done: the module's room for a
+    // host is numbered by the slot.
     while (!slots_.empty() && slots_.front().decided) {
-        const Slot& slot = slots_.front();
+        Slot& slot = slots_.front();
+        if (!slot.delivered) {
+            handOn(slot, &delivered);
+        }
         const ProbeRecord& record = slot.record;
-        module_.deliver(slotIndex(slot.seq), record);
         seqOf_.erase(record.address);
         if (module_.traits().answersFromElsewhere) {
             seqWithId_.erase(record.transactionId);
@@ -465,9 +492,6 @@ void Prober::deliver() {
         }
         slots_.pop_front();
         ++firstSeq_;
-        if (++delivered % kDeliveriesBetweenReads == 0) {
-            takeArrivals();
-        }
     }
 }
 

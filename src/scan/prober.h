@@ -7,10 +7,10 @@
 // rest, once: sends paced by a rate, a deadline per host with resends inside it, the
 // window of hosts under way, replies matched by source address, port and transaction id,
 // ICMP errors matched by destination, arrival times, and one outcome per host, fixed by
-// its deadline at the latest and handed on in target order. Everything waiting in the
-// socket is read before any deadline is judged, and between results being handed on; a
-// reply or error counts by when it arrived, however late it is read. Memory follows the
-// hosts under way (the window), not the number of targets.
+// its deadline at the latest and handed on in target order (or as fixed, when asked). Everything
+// waiting in the socket is read before any deadline is judged, and between results being handed on;
+// a reply or error counts by when it arrived, however late it is read. Memory follows the hosts
+// under way (the window), not the number of targets.
 
 #include <QString>
 #include <chrono>
@@ -41,6 +41,9 @@ struct ProbeOptions {
     int retries = 5;                   // requests after the first, spread inside the deadline
     double rate = 0;                   // requests per second; 0 for no limit
     std::size_t window = 4096;         // hosts under way at once
+    // Hand each outcome on as soon as it is fixed, rather than in target order (which
+    // keeps a host back until every host before it is done).
+    bool completionOrder = false;
 };
 
 // One host's conversation as the prober saw it.
@@ -122,7 +125,8 @@ public:
                                 std::span<std::uint8_t> out) = 0;
     // What a datagram with the host's transaction id is to the host in `slot`.
     virtual Taken take(std::size_t slot, const ProbeReply& reply) = 0;
-    // The host's outcome is fixed; results are handed on in target order.
+    // The host's outcome is fixed; results are handed on in target order, or in the order
+    // they were fixed with ProbeOptions::completionOrder.
     virtual void deliver(std::size_t slot, const ProbeRecord& record) = 0;
 
 private:
@@ -150,6 +154,7 @@ private:
         TimePoint firstSent;
         TimePoint lastSent;
         bool decided = false;
+        bool delivered = false;
         bool resendQueued = false;
     };
 
@@ -189,6 +194,7 @@ private:
     std::size_t takeErrors(TimePoint now);
     void takeError(const IcmpReport& report, TimePoint now);
     void deliver();
+    void handOn(Slot& slot, std::size_t* delivered);
     // Past the scan's time limit (which a working scan never reaches).
     void giveUp();
     // The longest wait still ahead once every target has its slot; -1 before that.
@@ -223,7 +229,8 @@ private:
     // first request, so each queue is in time order by itself.
     std::vector<std::deque<std::uint64_t>> timers_ =
         std::vector<std::deque<std::uint64_t>>(static_cast<std::size_t>(options_.retries) + 1);
-    std::deque<std::uint64_t> resends_;  // due, not yet sent
+    std::deque<std::uint64_t> resends_;    // due, not yet sent
+    std::deque<std::uint64_t> completed_;  // decided, not yet handed on (completionOrder)
     std::optional<SendPacer> pacer_;
     // The receive batch's buffers, left uninitialised: only the pages that datagrams reach
     // are ever touched.

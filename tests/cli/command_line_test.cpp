@@ -137,6 +137,42 @@ INSTANTIATE_TEST_SUITE_P(
                           EXPECT_EQ(l.discover, std::optional<std::uint32_t>(0xFFFFFFFF));
                           EXPECT_EQ(l.targets, QStringList{"192.0.2.7"});
                       }},
+        ArgumentsCase{
+            "RandomOrderSharedBySeed",
+            {"--order", "random", "--seed", "18446744073709551615", "--shard", "3/7", "x"},
+            Action::Scan,
+            "",
+            [](const CommandLine& l) {
+                EXPECT_EQ(l.scan.selection.order, cli::TargetOrder::Random);
+                EXPECT_EQ(l.scan.selection.seed, 18446744073709551615u);
+                EXPECT_EQ(l.scan.selection.shard, 3u);
+                EXPECT_EQ(l.scan.selection.shards, 7u);
+                EXPECT_FALSE(l.seedChosen);
+            }},
+        ArgumentsCase{"RandomOrderChoosesItsSeed",
+                      {"--order", "random", "x"},
+                      Action::Scan,
+                      "",
+                      [](const CommandLine& l) { EXPECT_TRUE(l.seedChosen); }},
+        ArgumentsCase{"ShardOfTheGivenOrder",
+                      {"--shard", "1/1", "x"},
+                      Action::Scan,
+                      "",
+                      [](const CommandLine& l) {
+                          EXPECT_EQ(l.scan.selection.order, cli::TargetOrder::Given);
+                          EXPECT_FALSE(l.seedChosen);
+                      }},
+        ArgumentsCase{
+            "ExclusionsAndResume",
+            {"--exclude", "192.0.2.1,,192.0.2.8/29", "--exclude", "lan", "--exclude-file",
+             "reserved.txt", "--resume", "part.jsonl", "--json", "x"},
+            Action::Scan,
+            "",
+            [](const CommandLine& l) {
+                EXPECT_EQ(l.exclusions, (QStringList{"192.0.2.1", "192.0.2.8/29", "lan"}));
+                EXPECT_EQ(l.exclusionFiles, QStringList{"reserved.txt"});
+                EXPECT_EQ(l.resumeFile, QStringLiteral("part.jsonl"));
+            }},
         ArgumentsCase{"LimitsInside",
                       {"-t", "60000", "-r", "10", "--rate", "1000000", "--port", "1", "x"},
                       Action::Scan,
@@ -167,6 +203,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 "cp850, cp852",    "--addresses",
                                 "--discover",      "--diff",
                                 "--dump",          "With --diff: 0 nothing changed",
+                                "--order",         "--seed",
+                                "--shard",         "--exclude",
+                                "--exclude-file",  "--resume",
                                 "Examples:",       "4 the results could not be written"}) {
                               EXPECT_TRUE(l.text.contains(QLatin1StringView(part))) << part;
                           }
@@ -231,6 +270,43 @@ INSTANTIATE_TEST_SUITE_P(
                       Action::Usage,
                       "--diff prints the changes as text, or as JSON lines with --json; it "
                       "takes no other output form"},
+        ArgumentsCase{"OrderUnknown",
+                      {"--order", "reverse", "x"},
+                      Action::Usage,
+                      "--order must be given or random"},
+        ArgumentsCase{"SeedWithoutRandomOrder",
+                      {"--seed", "4", "x"},
+                      Action::Usage,
+                      "--seed is the seed of --order random; give that too"},
+        ArgumentsCase{"SeedNegative",
+                      {"--order", "random", "--seed", "-1", "x"},
+                      Action::Usage,
+                      "--seed must be 0 to 18446744073709551615"},
+        ArgumentsCase{"SeedTooLarge",
+                      {"--order", "random", "--seed", "18446744073709551616", "x"},
+                      Action::Usage,
+                      "--seed must be 0 to 18446744073709551615"},
+        ArgumentsCase{"ShardBeyondItsCount",
+                      {"--shard", "5/4", "x"},
+                      Action::Usage,
+                      "--shard must be K/N with 1 <= K <= N <= 1000000, e.g. 2/4"},
+        ArgumentsCase{"ShardZero",
+                      {"--shard", "0/4", "x"},
+                      Action::Usage,
+                      "--shard must be K/N with 1 <= K <= N <= 1000000, e.g. 2/4"},
+        ArgumentsCase{"ShardWithoutCount",
+                      {"--shard", "2", "x"},
+                      Action::Usage,
+                      "--shard must be K/N with 1 <= K <= N <= 1000000, e.g. 2/4"},
+        ArgumentsCase{"ShardOfRandomOrderWithoutSeed",
+                      {"--order", "random", "--shard", "2/4", "x"},
+                      Action::Usage,
+                      "--shard with --order random needs --seed, the same for every share"},
+        ArgumentsCase{"ResumeWithoutJson",
+                      {"--resume", "part.jsonl", "x"},
+                      Action::Usage,
+                      "--resume continues an interrupted --json output; give --json too (and no "
+                      "--diff)"},
         ArgumentsCase{"DiffWithoutFile",
                       {"--diff", "", "x"},
                       Action::Usage,

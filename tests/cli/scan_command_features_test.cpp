@@ -3,18 +3,19 @@
 // since an earlier scan, every address of a host and discovery by broadcast.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <cstdio>
+#include <set>
 #include <thread>
-
-#include <sys/stat.h>
 
 #include "cli/scan_command.h"
 #include "scan/scripted_network.h"
@@ -492,6 +493,135 @@ TEST(DiscoverRun, NobodyAnsweringIsSaidAndNothingElseSent) {
     EXPECT_EQ(run1.err.toStdString(),
               "norvex-cli: no node answered the discovery query to 198.18.0.255\n");
     EXPECT_EQ(net.sent().size(), 1u);
+}
+
+std::vector<std::uint32_t> sentTo(const ScriptedNetwork& net) {
+    std::vector<std::uint32_t> addresses;
+    for (const ScriptedNetwork::Sent& sent : net.sent()) {
+        addresses.push_back(sent.address);
+    }
+    return addresses;
+}
+
+QStringList jsonAddresses(const QString& out) {
+    QStringList addresses;
+    for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts)) {
+        addresses << jsonLine(line)[u"address"].toString();
+    }
+    return addresses;
+}
+
+// Exclusions from the command line and a file, reserved blocks that are no targets among
+// them: not one datagram goes to an excluded address, and the count is said.
+TEST(ExcludeRun, ExcludedAddressesAreNeverAskedAndCounted) {
+    QTemporaryFile reserved;
+    ASSERT_TRUE(reserved.open());
+    reserved.write("# reserved\n0.0.0.0/8 224.0.0.0/4, 240.0.0.0/4\n198.18.0.12  # a printer\n");
+    reserved.flush();
+    ScriptedNetwork net;
+    wire(net, {{lab(2), {tableOf({entry("HOST02", 0x00, 0x0400)})}}});
+    const CliRun excluded =
+        run({"--json", "198.18.0.0/28", "--exclude", "198.18.0.3,198.18.0.8-10", "--exclude",
+             "198.18.0.0/31", "--exclude-file", reserved.fileName()},
+            net);
+    EXPECT_EQ(excluded.status, 1);
+    EXPECT_EQ(excluded.err, QStringLiteral("norvex-cli: 6 of 14 targets left out by --exclude\n"));
+    const std::vector<std::uint32_t> asked{lab(2), lab(4),  lab(5),  lab(6),
+                                           lab(7), lab(11), lab(13), lab(14)};
+    const std::vector<std::uint32_t> sent = sentTo(net);
+    EXPECT_EQ(std::set<std::uint32_t>(sent.begin(), sent.end()),
+              std::set<std::uint32_t>(asked.begin(), asked.end()));
+    EXPECT_EQ(jsonAddresses(excluded.out).size(), 8);
+
+    ScriptedNetwork none;
+    const CliRun everything = run({"198.18.0.1-2", "--exclude", "198.18.0.0/24"}, none);
+    EXPECT_EQ(everything.status, 0);
+    EXPECT_TRUE(none.sent().empty());
+    EXPECT_EQ(everything.err, QStringLiteral("norvex-cli: 2 of 2 targets left out by --exclude\n"));
+
+    const CliRun wrong = run({"198.18.0.1", "--exclude", "198.18.0.300"}, none);
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_TRUE(wrong.err.startsWith(QStringLiteral("norvex-cli: --exclude '198.18.0.300': ")))
+        << wrong.err.toStdString();
+}
+
+// An interrupted scan (its output cut inside a record, as a kill leaves it) continued with
+// --resume: the hosts with an outcome are not asked again, and the whole records of both
+// outputs are every target once, with the outcomes of one whole scan.
+TEST(ResumeRun, ContinuedScanAsksOnlyWhatIsLeft) {
+    const std::map<std::uint32_t, Host> hosts{{lab(3), {tableOf({entry("HOST03", 0x00, 0x0400)})}},
+                                              {lab(9), {tableOf({entry("HOST09", 0x00, 0x0400)})}}};
+    ScriptedNetwork whole;
+    wire(whole, hosts);
+    const QStringList targets{"--json", "--order", "random", "--seed", "11", "198.18.0.0/28"};
+    const CliRun all = run(targets, whole);
+    QStringList lines = all.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 14);
+
+    QTemporaryFile part;
+    ASSERT_TRUE(part.open());
+    const QStringList done = lines.mid(0, 5);
+    part.write((done.join(u'\n') + u'\n' + lines[5].left(40)).toUtf8());
+    part.flush();
+    ScriptedNetwork rest;
+    wire(rest, hosts);
+    const CliRun resumed = run(targets + QStringList{"--resume", part.fileName()}, rest);
+    EXPECT_TRUE(resumed.err.contains(
+        QStringLiteral("norvex-cli: 5 of 14 targets have an outcome in %1, not asked again")
+            .arg(part.fileName())))
+        << resumed.err.toStdString();
+    EXPECT_TRUE(resumed.err.contains(QStringLiteral("line 6: ")));  // the record cut short
+
+    const QStringList earlier = jsonAddresses(done.join(u'\n'));
+    const QStringList later = jsonAddresses(resumed.out);
+    for (const std::uint32_t address : sentTo(rest)) {
+        EXPECT_FALSE(earlier.contains(cli::addressText(address)));
+    }
+    QStringList both = earlier + later;
+    both.sort();
+    QStringList expected = jsonAddresses(all.out);
+    expected.sort();
+    EXPECT_EQ(both, expected);
+    QStringList outcomes;
+    QStringList expectedOutcomes;
+    for (const QString& line : done + resumed.out.split(u'\n', Qt::SkipEmptyParts)) {
+        const QJsonObject host = jsonLine(line);
+        outcomes << host[u"address"].toString() + u' ' + host[u"outcome"].toString();
+    }
+    for (const QString& line : lines) {
+        const QJsonObject host = jsonLine(line);
+        expectedOutcomes << host[u"address"].toString() + u' ' + host[u"outcome"].toString();
+    }
+    outcomes.sort();
+    expectedOutcomes.sort();
+    EXPECT_EQ(outcomes, expectedOutcomes);
+
+    // Killed before it wrote a line: everything is asked.
+    QTemporaryFile nothing;
+    ASSERT_TRUE(nothing.open());
+    ScriptedNetwork again;
+    const CliRun fromStart = run(targets + QStringList{"--resume", nothing.fileName()}, again);
+    EXPECT_EQ(fromStart.err,
+              QStringLiteral("norvex-cli: 0 of 14 targets have an outcome in %1, not asked again\n")
+                  .arg(nothing.fileName()));
+    EXPECT_EQ(jsonAddresses(fromStart.out).size(), 14);
+}
+
+// Without --seed the seed chosen is said, and giving it repeats the order.
+TEST(RandomOrderRun, ChosenSeedIsSaidAndRepeatsTheOrder) {
+    ScriptedNetwork first;
+    const CliRun chosen = run({"--json", "--order", "random", "198.18.0.0/26"}, first);
+    static const QRegularExpression said(
+        QStringLiteral("^norvex-cli: random order with --seed ([0-9]+)\n$"));
+    const QRegularExpressionMatch seed = said.match(chosen.err);
+    ASSERT_TRUE(seed.hasMatch()) << chosen.err.toStdString();
+    ScriptedNetwork again;
+    const CliRun repeated =
+        run({"--json", "--order", "random", "--seed", seed.captured(1), "198.18.0.0/26"}, again);
+    EXPECT_TRUE(repeated.err.isEmpty()) << repeated.err.toStdString();
+    EXPECT_EQ(sentTo(again), sentTo(first));
+    EXPECT_NE(jsonAddresses(chosen.out),
+              jsonAddresses(run({"--json", "198.18.0.0/26"}, again).out));
 }
 
 }  // namespace

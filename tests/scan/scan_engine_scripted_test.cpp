@@ -11,10 +11,10 @@
 #include <functional>
 #include <map>
 
+#include "host_scripts.h"
 #include "scan/retry_schedule.h"
 #include "scan/scan_engine.h"
 #include "scripted_network.h"
-#include "host_scripts.h"
 
 namespace {
 
@@ -372,14 +372,27 @@ TEST(ScanEngineScripted, RefusedBlockSendsWithoutPausing) {
 }
 
 TEST(ScanEngineScripted, SendFailingWithoutAQueuedErrorIsTheHostsOwn) {
+    // No route: every try fails alike, with nothing queued; the second try settles it.
     ScriptedNetwork net;
-    net.sendFault = [](std::size_t call, const cli::OutgoingDatagram&) {
-        return call == 0 ? EHOSTUNREACH : 0;
-    };
+    net.sendFault = [](std::size_t, const cli::OutgoingDatagram&) { return EHOSTUNREACH; };
     const Scan s = scan(net, {host(1)}, {.timeoutMs = 1000});
     EXPECT_EQ(key(s.results[0].outcome), "unreachable");
     EXPECT_EQ(s.results[0].detail, strerrorText(EHOSTUNREACH));
-    EXPECT_EQ(net.sendCalls(), 1u);
+    EXPECT_EQ(net.sendCalls(), 2u);
+}
+
+TEST(ScanEngineScripted, SendFailingOnAPendingErrorWhoseReportWasTakenIsTriedOnceMore) {
+    // The socket's pending error outlived its report in the error queue, which was read
+    // already: the send that fails on it clears it, and the host's request goes next time.
+    ScriptedNetwork net;
+    net.sendFault = [](std::size_t call, const cli::OutgoingDatagram&) {
+        return call == 0 ? ECONNREFUSED : 0;
+    };
+    net.answer(host(1), {1}, 1ms);
+    const Scan s = scan(net, {host(1)}, {.timeoutMs = 1000});
+    EXPECT_EQ(key(s.results[0].outcome), "answered");
+    EXPECT_EQ(s.results[0].requests, 1);
+    EXPECT_EQ(net.sendCalls(), 2u);
 }
 
 TEST(ScanEngineScripted, SendKeptFailingByNewIcmpErrorsWaitsInsteadOfFailingTheHost) {
@@ -435,6 +448,48 @@ TEST(ScanEngineScripted, ResultsComeInTargetOrder) {
     EXPECT_EQ(order, (std::vector<std::uint32_t>{host(1), host(2), host(3)}));
     // Hosts 2 and 3 wait for host 1, then come at once.
     EXPECT_EQ(microseconds(deliveredAt), (std::vector<long>{80000, 80000, 80000}));
+}
+
+// In random order the requests go in the walk's order and each host's result comes as it
+// is done: a silent host holds back nobody.
+TEST(ScanEngineScripted, RandomOrderResultsComeAsHostsAreDone) {
+    ScriptedNetwork net;
+    cli::TargetList targets([](const QString&) { return std::nullopt; });
+    ASSERT_EQ(targets.add(QStringLiteral("192.0.2.1-40")), QString());
+    for (std::uint32_t i = 2; i <= 40; ++i) {
+        net.answer(host(i), {1}, std::chrono::milliseconds(i));
+    }
+    const cli::ScanOptions options{.timeoutMs = 500,
+                                   .retries = 0,
+                                   .selection = {.order = cli::TargetOrder::Random, .seed = 5}};
+    std::vector<std::uint32_t> walked;
+    cli::TargetWalk walk(targets, options.selection);
+    for (std::uint32_t address = 0; walk.next(&address);) {
+        walked.push_back(address);
+    }
+    cli::ScanEngine engine(targets, options, net, net);
+    ASSERT_EQ(engine.open(), QString());
+    std::vector<std::uint32_t> order;
+    std::vector<Duration> deliveredAt;
+    engine.run([&](const cli::HostResult& h) {
+        order.push_back(h.address);
+        deliveredAt.push_back(net.elapsed());
+    });
+    std::vector<std::uint32_t> sent;
+    for (const ScriptedNetwork::Sent& datagram : net.sent()) {
+        sent.push_back(datagram.address);
+    }
+    EXPECT_EQ(sent, walked);
+    ASSERT_EQ(order.size(), 40u);
+    // Host i answers after i ms: the answers come in address order, the silent host last.
+    std::vector<std::uint32_t> byAnswer;
+    for (std::uint32_t i = 2; i <= 40; ++i) {
+        byAnswer.push_back(host(i));
+    }
+    byAnswer.push_back(host(1));
+    EXPECT_EQ(order, byAnswer);
+    EXPECT_EQ(microseconds({deliveredAt.front(), deliveredAt.back()}),
+              (std::vector<long>{2000, 500000}));
 }
 
 TEST(ScanEngineScripted, TimeLimitGivesUpEveryHostWhenNothingCanBeSent) {
