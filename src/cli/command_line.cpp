@@ -111,6 +111,7 @@ enum class Option {
     Csv,
     Hosts,
     Lmhosts,
+    Answered,
     MacFormat,
     CodePage,
     Addresses,
@@ -189,6 +190,9 @@ constexpr OptionRow kOptions[] = {
     {Option::Lmhosts, nullptr, "lmhosts", nullptr, nullptr, "--lmhosts",
      "Lines for an lmhosts file: address, name and #PRE, with #DOM:DOMAIN for a domain "
      "controller (<1C>)."},
+    {Option::Answered, nullptr, "answered", nullptr, nullptr, "--answered",
+     "List only the hosts that answered (or sent a malformed reply), as nbtscan does; one "
+     "line on standard error counts the rest."},
     {Option::MacFormat, nullptr, "mac-format", "FORMAT", "colon", "--mac-format dash",
      "Write the MAC as colon (00:1a:2b:3c:4d:5e, the default, as nbtscan), dash "
      "(00-1A-2B-3C-4D-5E, as nmblookup) or plain (001A2B3C4D5E, as the window)."},
@@ -377,6 +381,15 @@ Fault readDiff(const GivenOptions& given, CommandLine& line) {
     return std::nullopt;
 }
 
+// --diff lists changes, not hosts.
+Fault readAnswered(const GivenOptions& given, CommandLine& line) {
+    line.answeredOnly = given.isSet(Option::Answered);
+    if (line.answeredOnly && given.isSet(Option::Diff)) {
+        return QStringLiteral("--answered chooses the hosts listed; --diff lists changes instead");
+    }
+    return std::nullopt;
+}
+
 Fault readCodePage(const GivenOptions& given, CommandLine& line) {
     QString codePageError;
     const auto decoder = NameDecoder::forCodePage(given.value(Option::CodePage), &codePageError);
@@ -513,8 +526,9 @@ void readSwitches(const GivenOptions& given, CommandLine& line) {
 
 // In this order: with several faults the first of them is the one the user reads.
 constexpr Check kChecks[] = {
-    readTimeout,  readRetries,  readPort,      readRate,  readSourcePort, readFormat,  readDiff,
-    readCodePage, readDiscover, readMacFormat, readOrder, readShard,      readLeftOut, readTargets,
+    readTimeout,   readRetries, readPort,     readRate,     readSourcePort,
+    readFormat,    readDiff,    readAnswered, readCodePage, readDiscover,
+    readMacFormat, readOrder,   readShard,    readLeftOut,  readTargets,
 };
 
 CommandLine helpLine(const QCommandLineParser& parser) {

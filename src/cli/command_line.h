@@ -41,6 +41,7 @@ struct CommandLine {
     QStringList exclusions;      // --exclude: target words, in the order given
     QStringList exclusionFiles;  // --exclude-file
     QString resumeFile;          // --resume: the interrupted scan's JSON lines
+    bool answeredOnly = false;   // --answered
 };
 
 // arguments as QCoreApplication::arguments() gives them, the program first.

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include "inventory/code_page.h"
@@ -161,6 +162,8 @@ private:
     }
     void prepareOutput();
     void takeResult(const HostResult& host);
+    bool write(const HostResult& host);
+    void sayUnlisted() const;
     int outputFailed() {
         say(console_.err, out_.error());
         return kOutputFailed;
@@ -191,6 +194,7 @@ private:
     bool collect_ = line_.addresses || !line_.diffFile.isEmpty();
     std::vector<HostResult> results_;
     ScanCounters counters_;
+    std::map<Outcome, std::uint64_t> unlisted_;  // --answered: hosts left out, by outcome
 };
 
 std::optional<int> ScanRun::readTargets() {
@@ -328,9 +332,39 @@ void ScanRun::takeResult(const HostResult& host) {
         return;
     }
     clearProgress();
-    if (!writer_->write(host)) {
+    if (!write(host)) {
         throw OutputFailed{};
     }
+}
+
+// false when standard output failed. With --answered a host without an answer is only
+// counted.
+bool ScanRun::write(const HostResult& host) {
+    if (line_.answeredOnly && host.outcome != Outcome::Answered &&
+        host.outcome != Outcome::Malformed) {
+        ++unlisted_[host.outcome];
+        return true;
+    }
+    return writer_->write(host);
+}
+
+// "12 of 254 hosts not listed, without an answer: 9 no reply, 3 refused".
+void ScanRun::sayUnlisted() const {
+    if (!line_.answeredOnly) {
+        return;
+    }
+    std::uint64_t count = 0;
+    QStringList parts;
+    for (const auto& [outcome, hosts] : unlisted_) {
+        count += hosts;
+        parts << QStringLiteral("%1 %2").arg(hosts).arg(outcomeKey(outcome).replace(u'_', u' '));
+    }
+    say(console_.err,
+        QStringLiteral("%1 of %2 hosts not listed, without an answer%3")
+            .arg(count)
+            .arg(counters_.total)
+            .arg(parts.isEmpty() ? QString()
+                                 : QStringLiteral(": ") + parts.join(QStringLiteral(", "))));
 }
 
 // The node status scan of every target.
@@ -408,13 +442,14 @@ int ScanRun::writeCollected() {
         return status;
     }
     for (const HostResult& host : results_) {
-        if (!writer_->write(host)) {
+        if (!write(host)) {
             return outputFailed();
         }
     }
     if (!out_.flush()) {
         return outputFailed();
     }
+    sayUnlisted();
     return counters_.answered == counters_.total ? kAllAnswered : kSomeUnanswered;
 }
 

@@ -185,34 +185,50 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     HelpAndVersion, CommandLineTest,
-    ::testing::Values(
-        ArgumentsCase{"Help",
-                      {"--help"},
-                      Action::Help,
-                      "",
-                      [](const CommandLine& l) {
-                          for (const char* part :
-                               {"--file",          "--timeout",
-                                "--retries",       "--rate",
-                                "--source-port",   "--port",
-                                "--all-addresses", "--summary",
-                                "--json",          "--csv",
-                                "--mac-format",    "--quiet",
-                                "--version",       "--hosts",
-                                "--lmhosts",       "--codepage",
-                                "cp850, cp852",    "--addresses",
-                                "--discover",      "--diff",
-                                "--dump",          "With --diff: 0 nothing changed",
-                                "--order",         "--seed",
-                                "--shard",         "--exclude",
-                                "--exclude-file",  "--resume",
-                                "Examples:",       "4 the results could not be written"}) {
-                              EXPECT_TRUE(l.text.contains(QLatin1StringView(part))) << part;
-                          }
-                      }},
-        ArgumentsCase{"HelpWinsOverTargets", {"-h", "192.0.2.1"}, Action::Help},
-        ArgumentsCase{"Version", {"-v"}, Action::Version},
-        ArgumentsCase{"LongVersion", {"--version"}, Action::Version}),
+    ::testing::Values(ArgumentsCase{"Help",
+                                    {"--help"},
+                                    Action::Help,
+                                    "",
+                                    [](const CommandLine& l) {
+                                        for (const char* part :
+                                             {"--file",
+                                              "--timeout",
+                                              "--retries",
+                                              "--rate",
+                                              "--source-port",
+                                              "--port",
+                                              "--all-addresses",
+                                              "--summary",
+                                              "--json",
+                                              "--csv",
+                                              "--mac-format",
+                                              "--quiet",
+                                              "--version",
+                                              "--hosts",
+                                              "--lmhosts",
+                                              "--codepage",
+                                              "cp850, cp852",
+                                              "--addresses",
+                                              "--discover",
+                                              "--diff",
+                                              "--dump",
+                                              "With --diff: 0 nothing changed",
+                                              "--order",
+                                              "--seed",
+                                              "--shard",
+                                              "--exclude",
+                                              "--exclude-file",
+                                              "--resume",
+                                              "--answered",
+                                              "Examples:",
+                                              "4 the results could not be written"}) {
+                                            EXPECT_TRUE(l.text.contains(QLatin1StringView(part)))
+                                                << part;
+                                        }
+                                    }},
+                      ArgumentsCase{"HelpWinsOverTargets", {"-h", "192.0.2.1"}, Action::Help},
+                      ArgumentsCase{"Version", {"-v"}, Action::Version},
+                      ArgumentsCase{"LongVersion", {"--version"}, Action::Version}),
     [](const auto& row) { return std::string(row.param.label); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -302,6 +318,10 @@ INSTANTIATE_TEST_SUITE_P(
                       {"--order", "random", "--shard", "2/4", "x"},
                       Action::Usage,
                       "--shard with --order random needs --seed, the same for every share"},
+        ArgumentsCase{"AnsweredWithDiff",
+                      {"--answered", "--diff", "last.jsonl", "x"},
+                      Action::Usage,
+                      "--answered chooses the hosts listed; --diff lists changes instead"},
         ArgumentsCase{"ResumeWithoutJson",
                       {"--resume", "part.jsonl", "x"},
                       Action::Usage,

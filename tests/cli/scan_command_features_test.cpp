@@ -607,6 +607,33 @@ TEST(ResumeRun, ContinuedScanAsksOnlyWhatIsLeft) {
     EXPECT_EQ(jsonAddresses(fromStart.out).size(), 14);
 }
 
+// Only hosts that answered, well or not, are listed, in every form; the rest are counted.
+TEST(AnsweredRun, ListsAnsweringAndMalformedHostsAndCountsTheRest) {
+    ScriptedNetwork net;
+    wire(net, {{lab(1), {tableOf({entry("HOST01", 0x00, 0x0400)})}},
+               {lab(2), {nbns_test::cut(tableOf({entry("HOST02", 0x00, 0x0400)}), 20)}}});
+    const QStringList targets{"--answered", "198.18.0.1-4"};
+    const CliRun summary = run(targets + QStringList{"--summary"}, net);
+    EXPECT_EQ(summary.status, 1);
+    const QStringList lines = summary.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << summary.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("198.18.0.1 ")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("198.18.0.2 ")) &&
+                lines[1].contains(u"malformed"));
+    const QString counted =
+        QStringLiteral("norvex-cli: 2 of 4 hosts not listed, without an answer: 2 no reply\n");
+    EXPECT_EQ(summary.err, counted);
+
+    const CliRun table = run(targets, net);
+    EXPECT_TRUE(table.out.contains(QStringLiteral("198.18.0.2  malformed")))
+        << table.out.toStdString();
+    EXPECT_FALSE(table.out.contains(QStringLiteral("198.18.0.3")));
+    EXPECT_EQ(table.err, counted);
+    const CliRun json = run(targets + QStringList{"--json"}, net);
+    EXPECT_EQ(jsonAddresses(json.out), (QStringList{"198.18.0.1", "198.18.0.2"}));
+    EXPECT_EQ(jsonAddresses(run({"--json", "198.18.0.1-4"}, net).out).size(), 4);
+}
+
 // Without --seed the seed chosen is said, and giving it repeats the order.
 TEST(RandomOrderRun, ChosenSeedIsSaidAndRepeatsTheOrder) {
     ScriptedNetwork first;
