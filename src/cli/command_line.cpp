@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
 
 #include <QCommandLineParser>
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <utility>
@@ -27,6 +28,9 @@ const char kExamples[] =
     "  norvex-cli 192.0.2.0/24 --diff last.jsonl  only what changed since last.jsonl\n"
     "  norvex-cli 10.0.0.0/8 --order random --seed 7 --shard 1/4 --json >1.jsonl\n"
     "  norvex-cli 10.0.0.0/8 --json --resume 1.jsonl >2.jsonl   after an interruption\n"
+    "  norvex-cli --lookup FILES#20 --server 192.0.2.2   every address of FILES<20>\n"
+    "  norvex-cli --master WORKGROUP --broadcast 192.0.2.255 --scan\n"
+    "  norvex-cli --find-spoofers 192.0.2.255     who answers for names nobody holds\n"
     "\nA CIDR block of /30 or wider is scanned without its network and broadcast\n"
     "addresses (--all-addresses keeps them); multicast, 255.255.255.255 and 0.0.0.0 are\n"
     "refused.\n"
@@ -106,6 +110,12 @@ enum class Option {
     Exclude,
     ExcludeFile,
     Resume,
+    Lookup,
+    Server,
+    Broadcast,
+    Master,
+    ScanMaster,
+    FindSpoofers,
     Summary,
     Json,
     Csv,
@@ -178,6 +188,27 @@ constexpr OptionRow kOptions[] = {
      "Continue FILE, the --json output of an interrupted scan of the same targets: targets "
      "with an outcome there are not asked again, so FILE followed by this output is the "
      "whole scan."},
+    {Option::Lookup, nullptr, "lookup", "NETBIOSNAME", nullptr, "--lookup FILES#20",
+     "Instead of a scan, ask --server (or --broadcast) for the addresses of NETBIOSNAME "
+     "(#XX gives the suffix, default 00) with a NAME QUERY, and list every address that "
+     "answers with its flags; exit 1 when nobody holds it."},
+    {Option::Server, nullptr, "server", "ADDRESS", nullptr, "--server 192.0.2.2",
+     "The name server (a WINS server, or any host for its own names) that --lookup and "
+     "--master ask, as nmblookup -U does."},
+    {Option::Broadcast, nullptr, "broadcast", "BROADCAST", nullptr, "--broadcast 192.0.2.255",
+     "Ask --lookup and --master of every node that hears a broadcast to BROADCAST instead "
+     "of a name server; answers are collected for -t."},
+    {Option::Master, nullptr, "master", "WORKGROUP", nullptr, "--master WORKGROUP",
+     "Instead of a scan, find the master browser of WORKGROUP (the holder of "
+     "WORKGROUP<1D>, as nmblookup -M does; - for every master browser, the holders of "
+     "__MSBROWSE__<01>) at --server or --broadcast."},
+    {Option::ScanMaster, nullptr, "scan", nullptr, nullptr, "--scan",
+     "With --master, ask the master browser found for its name table, as a scan does."},
+    {Option::FindSpoofers, nullptr, "find-spoofers", "BROADCAST", nullptr,
+     "--find-spoofers 192.0.2.255",
+     "Instead of a scan, broadcast NAME QUERY requests for a few random names nobody "
+     "holds to BROADCAST and list every node that answers one (as NBNS poisoning tools "
+     "do), with its MAC; exit 1 when one is found, 0 when none."},
     {Option::Summary, nullptr, "summary", nullptr, nullptr, "--summary",
      "One line per host: address, computer name, workgroup, user, MAC, aliases."},
     {Option::Json, nullptr, "json", nullptr, nullptr, "--json",
@@ -400,26 +431,155 @@ Fault readCodePage(const GivenOptions& given, CommandLine& line) {
     return std::nullopt;
 }
 
+// Four decimal octets and nothing else: the one address a broadcast goes to is typed out.
+// A leading zero is refused as in targets: "010" is 8 to some tools and 10 to others, and
+// a broadcast must not go to a network the user did not mean.
+Fault readBroadcast(const QString& option, const QString& text, std::uint32_t* address) {
+    QString fault;
+    const std::optional<std::uint32_t> read = parseDotted(text, &fault);
+    if (!read) {
+        return QStringLiteral(
+                   "%1 '%2': give the broadcast address as four numbers, e.g. 192.0.2.255%3")
+            .arg(option, escapedText(text.toUtf8()),
+                 fault.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(fault));
+    }
+    if (*read == 0 || (*read >> 28) == 0xE) {
+        return QStringLiteral("%1 '%2': not a broadcast address").arg(option, addressText(*read));
+    }
+    *address = *read;
+    return std::nullopt;
+}
+
 Fault readDiscover(const GivenOptions& given, CommandLine& line) {
     if (!given.isSet(Option::Discover)) {
         return std::nullopt;
     }
-    const QString text = given.value(Option::Discover);
-    // Four decimal octets and nothing else: the one address it sends to is typed out.
-    // A leading zero is refused as in targets: "010" is 8 to some tools and 10 to others,
-    // and a broadcast must not go to a network the user did not mean.
-    QString fault;
-    line.discover = parseDotted(text, &fault);
-    if (!line.discover) {
-        return QStringLiteral(
-                   "--discover '%1': give the broadcast address as four numbers, e.g. "
-                   "192.0.2.255%2")
-            .arg(escapedText(text.toUtf8()),
-                 fault.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(fault));
+    std::uint32_t address = 0;
+    if (Fault fault =
+            readBroadcast(QStringLiteral("--discover"), given.value(Option::Discover), &address)) {
+        return fault;
     }
-    if (*line.discover == 0 || (*line.discover >> 28) == 0xE) {
-        return QStringLiteral("--discover '%1': not a broadcast address")
-            .arg(addressText(*line.discover));
+    line.discover = address;
+    return std::nullopt;
+}
+
+// "NAME" or "NAME#XX": at most 15 printable ASCII characters, sent in upper case as
+// nmblookup sends them, and a suffix of two hexadecimal digits.
+std::optional<NameToLookUp> nameToLookUp(const QString& text, std::uint8_t suffix) {
+    NameToLookUp wanted;
+    wanted.suffix = suffix;
+    QString name = text;
+    if (const qsizetype hash = text.lastIndexOf(u'#'); hash >= 0) {
+        bool ok = false;
+        const QString digits = text.mid(hash + 1);
+        const uint value = digits.toUInt(&ok, 16);
+        if (!ok || digits.size() != 2 || digits.startsWith(u'+')) {
+            return std::nullopt;
+        }
+        wanted.suffix = static_cast<std::uint8_t>(value);
+        name = text.left(hash);
+    }
+    if (name.isEmpty() || name.size() > 15 ||
+        !std::all_of(name.begin(), name.end(), [](QChar c) { return c > u' ' && c < u'\x7F'; })) {
+        return std::nullopt;
+    }
+    wanted.name = name.toUpper();
+    wanted.bytes.fill(' ');
+    for (qsizetype i = 0; i < wanted.name.size(); ++i) {
+        wanted.bytes[static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(wanted.name[i].unicode());
+    }
+    return wanted;
+}
+
+// WORKGROUP<1D>, the name of a workgroup's master browser; "-" for __MSBROWSE__<01>, the
+// name every master browser holds (nmblookup -M -- -).
+std::optional<NameToLookUp> masterToLookUp(const QString& text) {
+    if (text != u"-") {
+        return text.contains(u'#') ? std::nullopt : nameToLookUp(text, 0x1D);
+    }
+    NameToLookUp browse{QStringLiteral("__MSBROWSE__"), {}, 0x01};
+    const char bytes[] = "\x01\x02__MSBROWSE__\x02";
+    std::copy(bytes, bytes + browse.bytes.size(), browse.bytes.begin());
+    return browse;
+}
+
+// --lookup and --master ask one name server or one broadcast address, and are no scan.
+Fault readLookup(const GivenOptions& given, CommandLine& line) {
+    line.master = given.isSet(Option::Master);
+    line.scanMaster = given.isSet(Option::ScanMaster);
+    const bool asking = line.master || given.isSet(Option::Lookup);
+    if (line.scanMaster && !line.master) {
+        return QStringLiteral("--scan asks the master browser that --master finds; give --master");
+    }
+    if (!asking) {
+        if (given.isSet(Option::Server) || given.isSet(Option::Broadcast)) {
+            return QStringLiteral("--server and --broadcast say whom --lookup or --master asks");
+        }
+        return std::nullopt;
+    }
+    if (line.master && given.isSet(Option::Lookup)) {
+        return QStringLiteral("choose one of --lookup and --master");
+    }
+    line.lookup = line.master ? masterToLookUp(given.value(Option::Master))
+                              : nameToLookUp(given.value(Option::Lookup), 0x00);
+    if (!line.lookup) {
+        return line.master
+                   ? QStringLiteral(
+                         "--master takes a workgroup name of 1 to 15 characters, or - for any "
+                         "master browser")
+                   : QStringLiteral(
+                         "--lookup takes a NetBIOS name of 1 to 15 characters, #XX after it "
+                         "for the suffix, e.g. FILES#20");
+    }
+    if (given.isSet(Option::Server) == given.isSet(Option::Broadcast)) {
+        return QStringLiteral(
+                   "%1 asks one name server (--server ADDRESS) or one broadcast address "
+                   "(--broadcast "
+                   "BROADCAST); give one of them")
+            .arg(line.master ? QStringLiteral("--master") : QStringLiteral("--lookup"));
+    }
+    line.serverIsBroadcast = given.isSet(Option::Broadcast);
+    if (line.serverIsBroadcast) {
+        return readBroadcast(QStringLiteral("--broadcast"), given.value(Option::Broadcast),
+                             &line.server);
+    }
+    const auto server = parseDotted(given.value(Option::Server));
+    if (!server || *server == 0 || (*server >> 28) == 0xE || *server == 0xFFFFFFFFu) {
+        return QStringLiteral("--server '%1': give the name server's address, e.g. 192.0.2.2")
+            .arg(escapedText(given.value(Option::Server).toUtf8()));
+    }
+    line.server = *server;
+    return std::nullopt;
+}
+
+Fault readFindSpoofers(const GivenOptions& given, CommandLine& line) {
+    if (!given.isSet(Option::FindSpoofers)) {
+        return std::nullopt;
+    }
+    if (line.lookup) {
+        return QStringLiteral("--find-spoofers asks by itself; leave out --lookup and --master");
+    }
+    std::uint32_t address = 0;
+    if (Fault fault = readBroadcast(QStringLiteral("--find-spoofers"),
+                                    given.value(Option::FindSpoofers), &address)) {
+        return fault;
+    }
+    line.spooferBroadcast = address;
+    return std::nullopt;
+}
+
+// What lookups write: the four forms of a scan, and no targets to scan.
+Fault readLookupForm(const GivenOptions& given, CommandLine& line) {
+    if (!line.lookup && !line.spooferBroadcast) {
+        return std::nullopt;
+    }
+    if (line.format == OutputFormat::Hosts || line.format == OutputFormat::Lmhosts ||
+        given.isSet(Option::Diff) || given.isSet(Option::Resume) || line.discover ||
+        !given.positional().isEmpty() || given.isSet(Option::File)) {
+        return QStringLiteral(
+            "--lookup, --master and --find-spoofers ask no targets; they write a table, "
+            "--summary, --json or --csv");
     }
     return std::nullopt;
 }
@@ -508,7 +668,8 @@ Fault readLeftOut(const GivenOptions& given, CommandLine& line) {
 Fault readTargets(const GivenOptions& given, CommandLine& line) {
     line.targets = given.positional();
     line.files = given.values(Option::File);
-    if (line.targets.isEmpty() && line.files.isEmpty() && !line.discover) {
+    if (line.targets.isEmpty() && line.files.isEmpty() && !line.discover && !line.lookup &&
+        !line.spooferBroadcast) {
         return QStringLiteral("no targets given");
     }
     return std::nullopt;
@@ -526,9 +687,9 @@ void readSwitches(const GivenOptions& given, CommandLine& line) {
 
 // In this order: with several faults the first of them is the one the user reads.
 constexpr Check kChecks[] = {
-    readTimeout,   readRetries, readPort,     readRate,     readSourcePort,
-    readFormat,    readDiff,    readAnswered, readCodePage, readDiscover,
-    readMacFormat, readOrder,   readShard,    readLeftOut,  readTargets,
+    readTimeout, readRetries,  readPort,     readRate,         readSourcePort, readFormat,
+    readDiff,    readAnswered, readCodePage, readDiscover,     readMacFormat,  readOrder,
+    readShard,   readLeftOut,  readLookup,   readFindSpoofers, readLookupForm, readTargets,
 };
 
 CommandLine helpLine(const QCommandLineParser& parser) {

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <random>
 
 #include "inventory/code_page.h"
 #include "inventory/scan_diff.h"
 #include "inventory/scan_record.h"
 #include "report/dumping_socket.h"
+#include "report/lookup_output.h"
 #include "report/output.h"
 #include "report/progress_line.h"
 #include "scan/name_query_probes.h"
@@ -475,6 +477,120 @@ int scan(const CommandLine& line, const Console& console, const Resources& resou
     return run.writeCollected();
 }
 
+// The found text on standard output; the status to end with when it went.
+int writeFound(const QString& text, const Console& console, int status) {
+    const int written = writeOnly(text, console);
+    return written == kAllAnswered ? status : written;
+}
+
+// --lookup and --master: one NAME QUERY conversation; with --scan, the master browser's
+// name table after it.
+int lookUp(const CommandLine& line, const Console& console, const Resources& resources) {
+    SteadyClock systemClock;
+    ScanClock& clock = resources.clock != nullptr ? *resources.clock : systemClock;
+    const std::function<void(const QString&)> dump = [&console](const QString& text) {
+        std::fputs(text.toLocal8Bit().constData(), console.err);
+    };
+    PhaseSocket socket(resources, line.serverIsBroadcast, line.dump ? &dump : nullptr);
+    if (const QString fault = socket.get().open(line.scan.sourcePort); !fault.isEmpty()) {
+        say(console.err, QStringLiteral("cannot look up: %1").arg(fault));
+        return kCannotScan;
+    }
+    const NameToLookUp& wanted = *line.lookup;
+    const NameLookup found = LookUpName(socket.get(), clock, line.server, line.serverIsBroadcast,
+                                        wanted.bytes, wanted.suffix, probeOptions(line.scan));
+    if (!found.error.isEmpty()) {
+        say(console.err, QStringLiteral("cannot look up: %1").arg(found.error));
+        return kCannotScan;
+    }
+    const QString named = nameWithSuffix(wanted.name, wanted.suffix);
+    if (found.holders.empty()) {
+        say(console.err, QStringLiteral("nobody holds %1 (%2 %3: %4)")
+                             .arg(named,
+                                  line.serverIsBroadcast ? QStringLiteral("broadcast to")
+                                                         : QStringLiteral("asked"),
+                                  addressText(line.server), found.problem));
+        return kSomeUnanswered;
+    }
+    if (!line.scanMaster) {
+        return writeFound(lookupText(line.format, wanted.name, wanted.suffix, found), console,
+                          kAllAnswered);
+    }
+    CommandLine scanning = line;
+    scanning.lookup.reset();
+    scanning.targets.clear();
+    for (const NameHolder& holder : found.holders) {
+        for (const NameQueryAddress& entry : holder.addresses) {
+            scanning.targets << addressText(entry.address);
+        }
+    }
+    say(console.err, QStringLiteral("master browser of %1: %2")
+                         .arg(wanted.name, scanning.targets.join(QStringLiteral(", "))));
+    return scan(scanning, console, resources);
+}
+
+// Fifteen letters and digits drawn afresh each run: no host holds such a name.
+std::array<std::uint8_t, 15> randomName(std::mt19937& random) {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::array<std::uint8_t, 15> name{};
+    for (std::uint8_t& byte : name) {
+        byte = static_cast<std::uint8_t>(kLetters[random() % (sizeof kLetters - 1)]);
+    }
+    return name;
+}
+
+// --find-spoofers: a broadcast NAME QUERY for each of a few names nobody holds; whoever
+// answers one answers for names it does not own. Each such node is then asked for its
+// node status, for its MAC.
+int findSpoofers(const CommandLine& line, const Console& console, const Resources& resources) {
+    constexpr int kNames = 3;
+    SteadyClock systemClock;
+    ScanClock& clock = resources.clock != nullptr ? *resources.clock : systemClock;
+    PhaseSocket broadcast(resources, true, nullptr);
+    if (const QString fault = broadcast.get().open(line.scan.sourcePort); !fault.isEmpty()) {
+        say(console.err, QStringLiteral("cannot look for spoofers: %1").arg(fault));
+        return kCannotScan;
+    }
+    std::mt19937 random{std::random_device{}()};
+    std::map<std::uint32_t, QStringList> claimed;
+    for (int i = 0; i < kNames; ++i) {
+        const std::array<std::uint8_t, 15> name = randomName(random);
+        const NameLookup found = LookUpName(broadcast.get(), clock, *line.spooferBroadcast, true,
+                                            name, 0x00, probeOptions(line.scan));
+        if (!found.error.isEmpty()) {
+            say(console.err, QStringLiteral("cannot look for spoofers: %1").arg(found.error));
+            return kCannotScan;
+        }
+        for (const NameHolder& holder : found.holders) {
+            claimed[holder.from] << nameWithSuffix(
+                QString::fromLatin1(reinterpret_cast<const char*>(name.data()), 15), 0x00);
+        }
+    }
+    if (claimed.empty()) {
+        say(console.err,
+            QStringLiteral("no node answered for %1 names that nobody holds (broadcast "
+                           "to %2)")
+                .arg(kNames)
+                .arg(addressText(*line.spooferBroadcast)));
+        return kAllAnswered;
+    }
+    TargetList answering;
+    for (const auto& [address, names] : claimed) {
+        answering.add(addressText(address));
+    }
+    PhaseSocket unicast(resources, false, nullptr);
+    std::map<std::uint32_t, HostResult> nodes;
+    ScanEngine engine(answering, line.scan, unicast.get(), clock);
+    if (engine.open().isEmpty()) {
+        engine.run([&nodes](const HostResult& host) { nodes[host.address] = host; });
+    }
+    std::vector<Spoofer> spoofers;
+    for (const auto& [address, names] : claimed) {
+        spoofers.push_back({address, names, nodes[address]});
+    }
+    return writeFound(spooferText(line.format, spoofers, line.mac), console, kSomeUnanswered);
+}
+
 }  // namespace
 
 int runCommand(const CommandLine& line, const Console& console, const Resources& resources) {
@@ -488,6 +604,12 @@ int runCommand(const CommandLine& line, const Console& console, const Resources&
                 QStringLiteral("norvex-cli %1\n").arg(QCoreApplication::applicationVersion()),
                 console);
         case CommandLine::Action::Scan:
+            if (line.lookup) {
+                return lookUp(line, console, resources);
+            }
+            if (line.spooferBroadcast) {
+                return findSpoofers(line, console, resources);
+            }
             return scan(line, console, resources);
     }
     return kUsage;

@@ -172,12 +172,28 @@ static_assert(std::size(kFaultNames) == static_cast<std::size_t>(NameQueryFault:
 
 }  // namespace
 
-NameQueryBytes NameQueryRequest(std::uint16_t transactionId,
-                                std::span<const std::uint8_t, 15> nameBytes, std::uint8_t suffix) {
+namespace {
+
+std::array<std::uint8_t, 16> nameWithSuffix(std::span<const std::uint8_t, 15> nameBytes,
+                                            std::uint8_t suffix) {
     std::array<std::uint8_t, 16> name{};
     std::copy(nameBytes.begin(), nameBytes.end(), name.begin());
     name[nbns::kNameBytes] = suffix;
-    return buildQuery(transactionId, kUnicastFlags, name);
+    return name;
+}
+
+}  // namespace
+
+NameQueryBytes NameQueryRequest(std::uint16_t transactionId,
+                                std::span<const std::uint8_t, 15> nameBytes, std::uint8_t suffix) {
+    return buildQuery(transactionId, kUnicastFlags, nameWithSuffix(nameBytes, suffix));
+}
+
+NameQueryBytes NameServerQueryRequest(std::uint16_t transactionId,
+                                      std::span<const std::uint8_t, 15> nameBytes,
+                                      std::uint8_t suffix, bool broadcast) {
+    return buildQuery(transactionId, broadcast ? kBroadcastFlags : nbns::kFlagRecursionDesired,
+                      nameWithSuffix(nameBytes, suffix));
 }
 
 NameQueryBytes WildcardNameQueryRequest(std::uint16_t transactionId) {

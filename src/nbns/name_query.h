@@ -28,6 +28,14 @@ using NameQueryBytes = std::array<std::uint8_t, kNameQuerySize>;
 NameQueryBytes NameQueryRequest(std::uint16_t transactionId,
                                 std::span<const std::uint8_t, 15> nameBytes, std::uint8_t suffix);
 
+// A query for a name held anywhere: to a name server with RD set, so that a WINS server
+// answers from the names registered with it (nmblookup -R -U), and a host that is none
+// from its own; or, with `broadcast`, to a subnet's broadcast address with B and RD, as
+// nmblookup sends it, for every node that holds the name to answer.
+NameQueryBytes NameServerQueryRequest(std::uint16_t transactionId,
+                                      std::span<const std::uint8_t, 15> nameBytes,
+                                      std::uint8_t suffix, bool broadcast);
+
 // The broadcast query for the wildcard "*" (15 zero bytes after it, suffix 0x00), with B
 // and RD set as nmblookup sends it: every NetBIOS node that hears it answers.
 NameQueryBytes WildcardNameQueryRequest(std::uint16_t transactionId);

@@ -173,6 +173,38 @@ INSTANTIATE_TEST_SUITE_P(
                 EXPECT_EQ(l.exclusionFiles, QStringList{"reserved.txt"});
                 EXPECT_EQ(l.resumeFile, QStringLiteral("part.jsonl"));
             }},
+        ArgumentsCase{"LookupWithSuffixAtAServer",
+                      {"--lookup", "files#1c", "--server", "192.0.2.2"},
+                      Action::Scan,
+                      "",
+                      [](const CommandLine& l) {
+                          ASSERT_TRUE(l.lookup);
+                          EXPECT_EQ(l.lookup->name, QStringLiteral("FILES"));
+                          EXPECT_EQ(l.lookup->suffix, 0x1C);
+                          EXPECT_EQ(std::string(l.lookup->bytes.begin(), l.lookup->bytes.end()),
+                                    "FILES          ");
+                          EXPECT_EQ(l.server, 0xC0000202u);
+                          EXPECT_FALSE(l.serverIsBroadcast);
+                      }},
+        ArgumentsCase{"AnyMasterBrowserByBroadcast",
+                      {"--master", "-", "--broadcast", "192.0.2.255", "--scan"},
+                      Action::Scan,
+                      "",
+                      [](const CommandLine& l) {
+                          ASSERT_TRUE(l.lookup);
+                          EXPECT_EQ(l.lookup->suffix, 0x01);
+                          EXPECT_EQ(std::string(l.lookup->bytes.begin(), l.lookup->bytes.end()),
+                                    "\x01\x02__MSBROWSE__\x02");
+                          EXPECT_TRUE(l.serverIsBroadcast);
+                          EXPECT_TRUE(l.scanMaster);
+                      }},
+        ArgumentsCase{"FindSpoofers",
+                      {"--find-spoofers", "192.0.2.255", "--json"},
+                      Action::Scan,
+                      "",
+                      [](const CommandLine& l) {
+                          EXPECT_EQ(l.spooferBroadcast, std::optional<std::uint32_t>(0xC00002FF));
+                      }},
         ArgumentsCase{"LimitsInside",
                       {"-t", "60000", "-r", "10", "--rate", "1000000", "--port", "1", "x"},
                       Action::Scan,
@@ -220,6 +252,12 @@ INSTANTIATE_TEST_SUITE_P(
                                               "--exclude-file",
                                               "--resume",
                                               "--answered",
+                                              "--lookup",
+                                              "--server",
+                                              "--broadcast",
+                                              "--master",
+                                              "--scan",
+                                              "--find-spoofers",
                                               "Examples:",
                                               "4 the results could not be written"}) {
                                             EXPECT_TRUE(l.text.contains(QLatin1StringView(part)))
@@ -322,6 +360,43 @@ INSTANTIATE_TEST_SUITE_P(
                       {"--answered", "--diff", "last.jsonl", "x"},
                       Action::Usage,
                       "--answered chooses the hosts listed; --diff lists changes instead"},
+        ArgumentsCase{"LookupWithoutServer",
+                      {"--lookup", "FILES"},
+                      Action::Usage,
+                      "--lookup asks one name server (--server ADDRESS) or one broadcast address "
+                      "(--broadcast BROADCAST); give one of them"},
+        ArgumentsCase{"LookupNameTooLong",
+                      {"--lookup", "ABCDEFGHIJKLMNOP", "--server", "192.0.2.2"},
+                      Action::Usage,
+                      "--lookup takes a NetBIOS name of 1 to 15 characters, #XX after it for the "
+                      "suffix, e.g. FILES#20"},
+        ArgumentsCase{"LookupBadSuffix",
+                      {"--lookup", "FILES#2", "--server", "192.0.2.2"},
+                      Action::Usage,
+                      "--lookup takes a NetBIOS name of 1 to 15 characters, #XX after it for the "
+                      "suffix, e.g. FILES#20"},
+        ArgumentsCase{"MasterWithSuffix",
+                      {"--master", "LAB#1B", "--server", "192.0.2.2"},
+                      Action::Usage,
+                      "--master takes a workgroup name of 1 to 15 characters, or - for any master "
+                      "browser"},
+        ArgumentsCase{"LookupWithTargets",
+                      {"--lookup", "FILES", "--server", "192.0.2.2", "192.0.2.0/24"},
+                      Action::Usage,
+                      "--lookup, --master and --find-spoofers ask no targets; they write a table, "
+                      "--summary, --json or --csv"},
+        ArgumentsCase{"ServerWithoutLookup",
+                      {"--server", "192.0.2.2", "x"},
+                      Action::Usage,
+                      "--server and --broadcast say whom --lookup or --master asks"},
+        ArgumentsCase{"ScanWithoutMaster",
+                      {"--scan", "x"},
+                      Action::Usage,
+                      "--scan asks the master browser that --master finds; give --master"},
+        ArgumentsCase{"FindSpoofersAtAMulticastAddress",
+                      {"--find-spoofers", "224.0.0.1"},
+                      Action::Usage,
+                      "--find-spoofers '224.0.0.1': not a broadcast address"},
         ArgumentsCase{"ResumeWithoutJson",
                       {"--resume", "part.jsonl", "x"},
                       Action::Usage,

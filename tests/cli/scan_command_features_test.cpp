@@ -634,6 +634,50 @@ TEST(AnsweredRun, ListsAnsweringAndMalformedHostsAndCountsTheRest) {
     EXPECT_EQ(jsonAddresses(run({"--json", "198.18.0.1-4"}, net).out).size(), 4);
 }
 
+// A name server's answer with every address of the name, in each form; a broadcast
+// that nodes answer for names nobody holds reports each of them once, with its MAC.
+TEST(LookupRun, ServerAnswerInEachFormAndNodesAnsweringForAnyName) {
+    ScriptedNetwork net;
+    std::map<std::uint32_t, Host> hosts = officeHosts();
+    hosts[lab(10)].registered = {lab(10), lab(110)};
+    wire(net, hosts);
+    const QStringList lookup{"--lookup", "dc01", "--server", "198.18.0.10"};
+    const CliRun json = run(lookup + QStringList{"--json"}, net);
+    EXPECT_EQ(json.status, 0) << json.err.toStdString();
+    EXPECT_EQ(jsonAddresses(json.out), (QStringList{"198.18.0.10", "198.18.0.110"}));
+    const QJsonObject first = jsonLine(json.out.section(u'\n', 0, 0));
+    EXPECT_EQ(first[u"name"].toString(), QStringLiteral("DC01"));
+    EXPECT_EQ(first[u"type"].toString(), QStringLiteral("UNIQUE"));
+    EXPECT_EQ(first[u"answered_by"].toString(), QStringLiteral("198.18.0.10"));
+    EXPECT_EQ(run(lookup, net).out,
+              QStringLiteral("DC01<00>\n"
+                             "  198.18.0.10     UNIQUE B-node  answered by 198.18.0.10\n"
+                             "  198.18.0.110    UNIQUE B-node  answered by 198.18.0.10\n"));
+    EXPECT_EQ(run(lookup + QStringList{"--csv"}, net).out,
+              QStringLiteral("name,suffix,address,type,node_type,flags,answered_by\r\n"
+                             "DC01,0,198.18.0.10,UNIQUE,B,0,198.18.0.10\r\n"
+                             "DC01,0,198.18.0.110,UNIQUE,B,0,198.18.0.10\r\n"));
+    const CliRun nobody = run({"--lookup", "DC01", "--server", "198.18.0.11"}, net);
+    EXPECT_EQ(nobody.status, 1);
+    EXPECT_EQ(nobody.err,
+              QStringLiteral("norvex-cli: nobody holds DC01<00> (asked 198.18.0.11: no reply)\n"));
+
+    ScriptedNetwork broadcast;
+    hosts[lab(11)].discoveryAnswers = 2;
+    wire(broadcast, hosts, lab(255));
+    const CliRun spoofers = run({"--find-spoofers", "198.18.0.255", "--summary"}, broadcast);
+    EXPECT_EQ(spoofers.status, 1) << spoofers.err.toStdString();
+    const QStringList lines = spoofers.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << spoofers.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("198.18.0.11     -                 ")));
+    EXPECT_EQ(lines[0].count(QStringLiteral("<00>")), 3);
+    std::set<std::uint32_t> asked;
+    for (const std::uint32_t address : sentTo(broadcast)) {
+        asked.insert(address);
+    }
+    EXPECT_EQ(asked, (std::set<std::uint32_t>{lab(255), lab(11)}));  // then its node status
+}
+
 // Without --seed the seed chosen is said, and giving it repeats the order.
 TEST(RandomOrderRun, ChosenSeedIsSaidAndRepeatsTheOrder) {
     ScriptedNetwork first;
