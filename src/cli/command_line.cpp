@@ -1,7 +1,9 @@
 #include "cli/command_line.h"
 
 #include <QCommandLineParser>
+#include <algorithm>
 #include <optional>
+#include <random>
 #include <utility>
 
 #include "scan/target_list.h"
@@ -24,6 +26,11 @@ const char kExamples[] =
     "  norvex-cli --discover 192.0.2.255          who answers a broadcast, then a scan\n"
     "  norvex-cli 192.0.2.0/24 --lmhosts >>lmhosts\n"
     "  norvex-cli 192.0.2.0/24 --diff last.jsonl  only what changed since last.jsonl\n"
+    "  norvex-cli 10.0.0.0/8 --order random --seed 7 --shard 1/4 --json >1.jsonl\n"
+    "  norvex-cli 10.0.0.0/8 --json --resume 1.jsonl >2.jsonl   after an interruption\n"
+    "  norvex-cli --lookup FILES#20 --server 192.0.2.2   every address of FILES<20>\n"
+    "  norvex-cli --master WORKGROUP --broadcast 192.0.2.255 --scan\n"
+    "  norvex-cli --find-spoofers 192.0.2.255     who answers for names nobody holds\n"
     "\nA CIDR block of /30 or wider is scanned without its network and broadcast\n"
     "addresses (--all-addresses keeps them); multicast, 255.255.255.255 and 0.0.0.0 are\n"
     "refused.\n"
@@ -112,12 +119,25 @@ enum class Option {
     SourcePort,
     Port,
     AllAddresses,
+    Order,
+    Seed,
+    Shard,
+    Exclude,
+    ExcludeFile,
+    Resume,
+    Lookup,
+    Server,
+    Broadcast,
+    Master,
+    ScanMaster,
+    FindSpoofers,
     Summary,
     Json,
     Csv,
     CsvRaw,
     Hosts,
     Lmhosts,
+    Answered,
     MacFormat,
     CodePage,
     Addresses,
@@ -168,6 +188,47 @@ constexpr OptionRow kOptions[] = {
     {Option::AllAddresses, nullptr, "all-addresses", nullptr, nullptr, "--all-addresses",
      "Keep the network and broadcast addresses of CIDR blocks of /30 or wider, which "
      "are left out otherwise."},
+    {Option::Order, nullptr, "order", "ORDER", "given", "--order random",
+     "Ask the targets in ORDER: given (the default: as listed, results in that order) or "
+     "random (a permutation that needs no memory per target, so that consecutive requests "
+     "go to different subnets; results come as hosts are done)."},
+    {Option::Seed, nullptr, "seed", "N", nullptr, "--seed 42",
+     "Seed of the random order (0 to 18446744073709551615); the same seed and targets give "
+     "the same order. Without it one is chosen and said on standard error."},
+    {Option::Shard, nullptr, "shard", "K/N", "1/1", "--shard 2/4",
+     "Ask only the K-th of N disjoint shares of the targets (N up to 1000000): N runs "
+     "with the same targets, --order, --seed and N ask every target exactly once."},
+    {Option::Exclude, nullptr, "exclude", "LIST", nullptr, "--exclude 192.0.2.1,192.0.2.128/25",
+     "Never ask the addresses in LIST: addresses, CIDR blocks (of any length), ranges and "
+     "host names, separated by commas; how many targets were left out goes to standard "
+     "error."},
+    {Option::ExcludeFile, nullptr, "exclude-file", "FILE", nullptr, "--exclude-file reserved.txt",
+     "Never ask the addresses in FILE, written as a list file (-f)."},
+    {Option::Resume, nullptr, "resume", "FILE", nullptr, "--resume part.jsonl",
+     "Continue FILE, the --json output of an interrupted scan of the same targets: targets "
+     "with an outcome there are not asked again, so FILE followed by this output is the "
+     "whole scan."},
+    {Option::Lookup, nullptr, "lookup", "NETBIOSNAME", nullptr, "--lookup FILES#20",
+     "Instead of a scan, ask --server (or --broadcast) for the addresses of NETBIOSNAME "
+     "(#XX gives the suffix, default 00) with a NAME QUERY, and list every address that "
+     "answers with its flags; exit 1 when nobody holds it."},
+    {Option::Server, nullptr, "server", "ADDRESS", nullptr, "--server 192.0.2.2",
+     "The name server (a WINS server, or any host for its own names) that --lookup and "
+     "--master ask, as nmblookup -U does."},
+    {Option::Broadcast, nullptr, "broadcast", "BROADCAST", nullptr, "--broadcast 192.0.2.255",
+     "Ask --lookup and --master of every node that hears a broadcast to BROADCAST instead "
+     "of a name server; answers are collected for -t."},
+    {Option::Master, nullptr, "master", "WORKGROUP", nullptr, "--master WORKGROUP",
+     "Instead of a scan, find the master browser of WORKGROUP (the holder of "
+     "WORKGROUP<1D>, as nmblookup -M does; - for every master browser, the holders of "
+     "__MSBROWSE__<01>) at --server or --broadcast."},
+    {Option::ScanMaster, nullptr, "scan", nullptr, nullptr, "--scan",
+     "With --master, ask the master browser found for its name table, as a scan does."},
+    {Option::FindSpoofers, nullptr, "find-spoofers", "BROADCAST", nullptr,
+     "--find-spoofers 192.0.2.255",
+     "Instead of a scan, broadcast NAME QUERY requests for a few random names nobody "
+     "holds to BROADCAST and list every node that answers one (as NBNS poisoning tools "
+     "do), with its MAC; exit 1 when one is found, 0 when none."},
     {Option::Summary, nullptr, "summary", nullptr, nullptr, "--summary",
      "One line per host: address, computer name, workgroup, user, MAC, aliases."},
     {Option::Json, nullptr, "json", nullptr, nullptr, "--json",
@@ -184,6 +245,9 @@ constexpr OptionRow kOptions[] = {
     {Option::Lmhosts, nullptr, "lmhosts", nullptr, nullptr, "--lmhosts",
      "Lines for an lmhosts file: address, name and #PRE, with #DOM:DOMAIN for a domain "
      "controller (<1C>)."},
+    {Option::Answered, nullptr, "answered", nullptr, nullptr, "--answered",
+     "List only the hosts that answered (or sent a malformed reply), as nbtscan does; one "
+     "line on standard error counts the rest."},
     {Option::MacFormat, nullptr, "mac-format", "FORMAT", "colon", "--mac-format dash",
      "Write the MAC as colon (00:1a:2b:3c:4d:5e, the default, as nbtscan), dash "
      "(00-1A-2B-3C-4D-5E, as nmblookup) or plain (001A2B3C4D5E, as the window)."},
@@ -379,6 +443,15 @@ Fault readDiff(const GivenOptions& given, CommandLine& line) {
     return std::nullopt;
 }
 
+// --diff lists changes, not hosts.
+Fault readAnswered(const GivenOptions& given, CommandLine& line) {
+    line.answeredOnly = given.isSet(Option::Answered);
+    if (line.answeredOnly && given.isSet(Option::Diff)) {
+        return QStringLiteral("--answered chooses the hosts listed; --diff lists changes instead");
+    }
+    return std::nullopt;
+}
+
 Fault readCodePage(const GivenOptions& given, CommandLine& line) {
     QString codePageError;
     const auto decoder = NameDecoder::forCodePage(given.value(Option::CodePage), &codePageError);
@@ -389,26 +462,155 @@ Fault readCodePage(const GivenOptions& given, CommandLine& line) {
     return std::nullopt;
 }
 
+// Four decimal octets and nothing else: the one address a broadcast goes to is typed out.
+// A leading zero is refused as in targets: "010" is 8 to some tools and 10 to others, and
+// a broadcast must not go to a network the user did not mean.
+Fault readBroadcast(const QString& option, const QString& text, std::uint32_t* address) {
+    QString fault;
+    const std::optional<std::uint32_t> read = parseDotted(text, &fault);
+    if (!read) {
+        return QStringLiteral(
+                   "%1 '%2': give the broadcast address as four numbers, e.g. 192.0.2.255%3")
+            .arg(option, escapedText(text.toUtf8()),
+                 fault.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(fault));
+    }
+    if (*read == 0 || (*read >> 28) == 0xE) {
+        return QStringLiteral("%1 '%2': not a broadcast address").arg(option, addressText(*read));
+    }
+    *address = *read;
+    return std::nullopt;
+}
+
 Fault readDiscover(const GivenOptions& given, CommandLine& line) {
     if (!given.isSet(Option::Discover)) {
         return std::nullopt;
     }
-    const QString text = given.value(Option::Discover);
-    // Four decimal octets and nothing else: the one address it sends to is typed out.
-    // A leading zero is refused as in targets: "010" is 8 to some tools and 10 to others,
-    // and a broadcast must not go to a network the user did not mean.
-    QString fault;
-    line.discover = parseDotted(text, &fault);
-    if (!line.discover) {
-        return QStringLiteral(
-                   "--discover '%1': give the broadcast address as four numbers, e.g. "
-                   "192.0.2.255%2")
-            .arg(escapedText(text.toUtf8()),
-                 fault.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(fault));
+    std::uint32_t address = 0;
+    if (Fault fault =
+            readBroadcast(QStringLiteral("--discover"), given.value(Option::Discover), &address)) {
+        return fault;
     }
-    if (*line.discover == 0 || (*line.discover >> 28) == 0xE) {
-        return QStringLiteral("--discover '%1': not a broadcast address")
-            .arg(addressText(*line.discover));
+    line.discover = address;
+    return std::nullopt;
+}
+
+// "NAME" or "NAME#XX": at most 15 printable ASCII characters, sent in upper case as
+// nmblookup sends them, and a suffix of two hexadecimal digits.
+std::optional<NameToLookUp> nameToLookUp(const QString& text, std::uint8_t suffix) {
+    NameToLookUp wanted;
+    wanted.suffix = suffix;
+    QString name = text;
+    if (const qsizetype hash = text.lastIndexOf(u'#'); hash >= 0) {
+        bool ok = false;
+        const QString digits = text.mid(hash + 1);
+        const uint value = digits.toUInt(&ok, 16);
+        if (!ok || digits.size() != 2 || digits.startsWith(u'+')) {
+            return std::nullopt;
+        }
+        wanted.suffix = static_cast<std::uint8_t>(value);
+        name = text.left(hash);
+    }
+    if (name.isEmpty() || name.size() > 15 ||
+        !std::all_of(name.begin(), name.end(), [](QChar c) { return c > u' ' && c < u'\x7F'; })) {
+        return std::nullopt;
+    }
+    wanted.name = name.toUpper();
+    wanted.bytes.fill(' ');
+    for (qsizetype i = 0; i < wanted.name.size(); ++i) {
+        wanted.bytes[static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(wanted.name[i].unicode());
+    }
+    return wanted;
+}
+
+// WORKGROUP<1D>, the name of a workgroup's master browser; "-" for __MSBROWSE__<01>, the
+// name every master browser holds (nmblookup -M -- -).
+std::optional<NameToLookUp> masterToLookUp(const QString& text) {
+    if (text != u"-") {
+        return text.contains(u'#') ? std::nullopt : nameToLookUp(text, 0x1D);
+    }
+    NameToLookUp browse{QStringLiteral("__MSBROWSE__"), {}, 0x01};
+    const char bytes[] = "\x01\x02__MSBROWSE__\x02";
+    std::copy(bytes, bytes + browse.bytes.size(), browse.bytes.begin());
+    return browse;
+}
+
+// --lookup and --master ask one name server or one broadcast address, and are no scan.
+Fault readLookup(const GivenOptions& given, CommandLine& line) {
+    line.master = given.isSet(Option::Master);
+    line.scanMaster = given.isSet(Option::ScanMaster);
+    const bool asking = line.master || given.isSet(Option::Lookup);
+    if (line.scanMaster && !line.master) {
+        return QStringLiteral("--scan asks the master browser that --master finds; give --master");
+    }
+    if (!asking) {
+        if (given.isSet(Option::Server) || given.isSet(Option::Broadcast)) {
+            return QStringLiteral("--server and --broadcast say whom --lookup or --master asks");
+        }
+        return std::nullopt;
+    }
+    if (line.master && given.isSet(Option::Lookup)) {
+        return QStringLiteral("choose one of --lookup and --master");
+    }
+    line.lookup = line.master ? masterToLookUp(given.value(Option::Master))
+                              : nameToLookUp(given.value(Option::Lookup), 0x00);
+    if (!line.lookup) {
+        return line.master
+                   ? QStringLiteral(
+                         "--master takes a workgroup name of 1 to 15 characters, or - for any "
+                         "master browser")
+                   : QStringLiteral(
+                         "--lookup takes a NetBIOS name of 1 to 15 characters, #XX after it "
+                         "for the suffix, e.g. FILES#20");
+    }
+    if (given.isSet(Option::Server) == given.isSet(Option::Broadcast)) {
+        return QStringLiteral(
+                   "%1 asks one name server (--server ADDRESS) or one broadcast address "
+                   "(--broadcast "
+                   "BROADCAST); give one of them")
+            .arg(line.master ? QStringLiteral("--master") : QStringLiteral("--lookup"));
+    }
+    line.serverIsBroadcast = given.isSet(Option::Broadcast);
+    if (line.serverIsBroadcast) {
+        return readBroadcast(QStringLiteral("--broadcast"), given.value(Option::Broadcast),
+                             &line.server);
+    }
+    const auto server = parseDotted(given.value(Option::Server));
+    if (!server || *server == 0 || (*server >> 28) == 0xE || *server == 0xFFFFFFFFu) {
+        return QStringLiteral("--server '%1': give the name server's address, e.g. 192.0.2.2")
+            .arg(escapedText(given.value(Option::Server).toUtf8()));
+    }
+    line.server = *server;
+    return std::nullopt;
+}
+
+Fault readFindSpoofers(const GivenOptions& given, CommandLine& line) {
+    if (!given.isSet(Option::FindSpoofers)) {
+        return std::nullopt;
+    }
+    if (line.lookup) {
+        return QStringLiteral("--find-spoofers asks by itself; leave out --lookup and --master");
+    }
+    std::uint32_t address = 0;
+    if (Fault fault = readBroadcast(QStringLiteral("--find-spoofers"),
+                                    given.value(Option::FindSpoofers), &address)) {
+        return fault;
+    }
+    line.spooferBroadcast = address;
+    return std::nullopt;
+}
+
+// What lookups write: the four forms of a scan, and no targets to scan.
+Fault readLookupForm(const GivenOptions& given, CommandLine& line) {
+    if (!line.lookup && !line.spooferBroadcast) {
+        return std::nullopt;
+    }
+    if (line.format == OutputFormat::Hosts || line.format == OutputFormat::Lmhosts ||
+        given.isSet(Option::Diff) || given.isSet(Option::Resume) || line.discover ||
+        !given.positional().isEmpty() || given.isSet(Option::File)) {
+        return QStringLiteral(
+            "--lookup, --master and --find-spoofers ask no targets; they write a table, "
+            "--summary, --json or --csv");
     }
     return std::nullopt;
 }
@@ -426,11 +628,79 @@ Fault readMacFormat(const GivenOptions& given, CommandLine& line) {
     return QStringLiteral("--mac-format must be colon, dash or plain");
 }
 
+Fault readOrder(const GivenOptions& given, CommandLine& line) {
+    TargetSelection& selection = line.scan.selection;
+    const QString order = given.value(Option::Order);
+    if (order == u"random") {
+        selection.order = TargetOrder::Random;
+    } else if (order != u"given") {
+        return QStringLiteral("--order must be given or random");
+    }
+    if (given.isSet(Option::Seed)) {
+        bool ok = false;
+        const QString text = given.value(Option::Seed);
+        selection.seed = text.toULongLong(&ok);
+        if (!ok || text.startsWith(u'+')) {
+            return QStringLiteral("--seed must be 0 to 18446744073709551615");
+        }
+        if (selection.order != TargetOrder::Random) {
+            return QStringLiteral("--seed is the seed of --order random; give that too");
+        }
+    } else if (selection.order == TargetOrder::Random) {
+        std::random_device device;
+        selection.seed = (std::uint64_t{device()} << 32) | device();
+        line.seedChosen = true;
+    }
+    return std::nullopt;
+}
+
+// K/N with 1 <= K <= N. The shares of a random order are shares of one permutation, so
+// every run must be given its seed.
+Fault readShard(const GivenOptions& given, CommandLine& line) {
+    if (!given.isSet(Option::Shard)) {
+        return std::nullopt;
+    }
+    const QStringList parts = given.value(Option::Shard).split(u'/');
+    const auto count = parts.size() == 2 ? number(parts[1], 1, 1000000) : std::nullopt;
+    const auto share = count ? number(parts[0], 1, *count) : std::nullopt;
+    if (!share || parts[0].startsWith(u'+') || parts[1].startsWith(u'+')) {
+        return QStringLiteral("--shard must be K/N with 1 <= K <= N <= 1000000, e.g. 2/4");
+    }
+    if (line.seedChosen) {
+        return QStringLiteral("--shard with --order random needs --seed, the same for every share");
+    }
+    line.scan.selection.shard = static_cast<std::uint32_t>(*share);
+    line.scan.selection.shards = static_cast<std::uint32_t>(*count);
+    return std::nullopt;
+}
+
+// What a run leaves out: exclusions, read with the targets, and an earlier scan's hosts.
+// An interrupted scan's file is JSON lines, and so is what continues it.
+Fault readLeftOut(const GivenOptions& given, CommandLine& line) {
+    for (const QString& list : given.values(Option::Exclude)) {
+        line.exclusions += list.split(u',', Qt::SkipEmptyParts);
+    }
+    line.exclusionFiles = given.values(Option::ExcludeFile);
+    if (!given.isSet(Option::Resume)) {
+        return std::nullopt;
+    }
+    line.resumeFile = given.value(Option::Resume);
+    if (line.format != OutputFormat::Json || given.isSet(Option::Diff)) {
+        return QStringLiteral(
+            "--resume continues an interrupted --json output; give --json too (and no --diff)");
+    }
+    if (line.resumeFile.isEmpty()) {
+        return QStringLiteral("--resume needs the interrupted scan's file");
+    }
+    return std::nullopt;
+}
+
 // Targets, a file of them, or discovery's answers: a scan needs one of them.
 Fault readTargets(const GivenOptions& given, CommandLine& line) {
     line.targets = given.positional();
     line.files = given.values(Option::File);
-    if (line.targets.isEmpty() && line.files.isEmpty() && !line.discover) {
+    if (line.targets.isEmpty() && line.files.isEmpty() && !line.discover && !line.lookup &&
+        !line.spooferBroadcast) {
         return QStringLiteral("no targets given");
     }
     return std::nullopt;
@@ -448,8 +718,9 @@ void readSwitches(const GivenOptions& given, CommandLine& line) {
 
 // In this order: with several faults the first of them is the one the user reads.
 constexpr Check kChecks[] = {
-    readTimeout, readRetries,  readPort,     readRate,      readSourcePort, readFormat,
-    readDiff,    readCodePage, readDiscover, readMacFormat, readTargets,
+    readTimeout, readRetries,  readPort,     readRate,         readSourcePort, readFormat,
+    readDiff,    readAnswered, readCodePage, readDiscover,     readMacFormat,  readOrder,
+    readShard,   readLeftOut,  readLookup,   readFindSpoofers, readLookupForm, readTargets,
 };
 
 CommandLine helpLine(const QCommandLineParser& parser) {

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <optional>
 
 #include "inventory/code_page.h"
@@ -17,6 +18,13 @@ namespace cli {
 
 // Requests a second unless --rate says otherwise: gentle for a real network (see --help).
 inline constexpr int kDefaultRate = 4000;
+
+// A NetBIOS name to look up, as typed (upper case, at most 15 characters) and as sent.
+struct NameToLookUp {
+    QString name;
+    std::array<std::uint8_t, 15> bytes{};  // padded with spaces
+    std::uint8_t suffix = 0;
+};
 
 struct CommandLine {
     enum class Action { Scan, Help, Version, Usage };
@@ -36,6 +44,20 @@ struct CommandLine {
     std::optional<std::uint32_t> discover;                     // --discover: the broadcast address
     QString diffFile;   // --diff: the earlier scan's JSON lines
     bool dump = false;  // --dump
+    // --order random without --seed: the seed was chosen here, and is said on standard
+    // error so that the order can be repeated.
+    bool seedChosen = false;
+    QStringList exclusions;      // --exclude: target words, in the order given
+    QStringList exclusionFiles;  // --exclude-file
+    QString resumeFile;          // --resume: the interrupted scan's JSON lines
+    bool answeredOnly = false;   // --answered
+    // --lookup, or --master's WORKGROUP<1D>, asked of `server` (or broadcast there).
+    std::optional<NameToLookUp> lookup;
+    bool master = false;      // --master
+    bool scanMaster = false;  // --scan
+    std::uint32_t server = 0;
+    bool serverIsBroadcast = false;
+    std::optional<std::uint32_t> spooferBroadcast;  // --find-spoofers
 };
 
 // arguments as QCoreApplication::arguments() gives them, the program first.

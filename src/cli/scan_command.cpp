@@ -6,7 +6,9 @@
 #include <QJsonDocument>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
+#include <random>
 
 #include "inventory/code_page.h"
 #include "inventory/scan_diff.h"
@@ -14,6 +16,7 @@
 #include "report/diff_text.h"
 #include "report/dumping_socket.h"
 #include "report/json_line.h"
+#include "report/lookup_output.h"
 #include "report/output.h"
 #include "report/progress_line.h"
 #include "scan/name_query_probes.h"
@@ -82,12 +85,17 @@ private:
     DatagramSocket* socket_ = nullptr;
 };
 
-// The earlier scan for --diff, its left-out lines said on standard error; nullopt when it
-// cannot serve.
-std::optional<ScanFile> previousScan(const QString& path, std::FILE* err) {
+// The earlier scan for --diff or --resume, its left-out lines said on standard error;
+// nullopt when it cannot serve. `cannot` says what then fails ("cannot compare with"); an
+// empty file serves when it may be empty.
+std::optional<ScanFile> previousScan(const QString& path, const char* cannot, bool mayBeEmpty,
+                                     std::FILE* err) {
     ScanFile file = ReadScanFile(path);
+    if (mayBeEmpty && file.empty) {
+        return file;
+    }
     if (!file.error.isEmpty()) {
-        say(err, QStringLiteral("cannot compare with %1: %2").arg(path, file.error));
+        say(err, QStringLiteral("%1 %2: %3").arg(QLatin1StringView(cannot), path, file.error));
         return std::nullopt;
     }
     for (const QString& problem : file.problems) {
@@ -164,6 +172,7 @@ public:
     std::optional<int> readPreviousScan();
     void chooseCodePage();
     std::optional<int> discover();
+    std::optional<int> leaveOut();
     std::optional<int> scanTargets();
     void askRegisteredAddresses();
     int writeCollected();
@@ -180,6 +189,8 @@ private:
     }
     void prepareOutput();
     void takeResult(const HostResult& host);
+    bool write(const HostResult& host);
+    void sayUnlisted() const;
     int outputFailed() { return cli::outputFailed(out_, console_.err); }
 
     const CommandLine& line_;
@@ -188,6 +199,7 @@ private:
     SteadyClock systemClock_;
     ScanClock& clock_;
     TargetList targets_;
+    TargetList excluded_;
     std::optional<ScanFile> previous_;
     ScanOptions options_ = line_.scan;
     std::optional<NameDecoder> decoder_;
@@ -209,6 +221,7 @@ private:
     bool collect_ = line_.addresses || !line_.diffFile.isEmpty();
     std::vector<HostResult> results_;
     ScanCounters counters_;
+    std::map<Outcome, std::uint64_t> unlisted_;  // --answered: hosts left out, by outcome
 };
 
 std::optional<int> ScanRun::readTargets() {
@@ -226,6 +239,17 @@ std::optional<int> ScanRun::readTargets() {
     if (targets_.size() == 0 && !line_.discover) {
         return usageError(console_.err, QStringLiteral("no targets given"));
     }
+    excluded_.setExclusions(true);
+    for (const QString& word : line_.exclusions) {
+        if (const QString fault = excluded_.add(word.trimmed()); !fault.isEmpty()) {
+            return usageError(console_.err, QStringLiteral("--exclude %1").arg(fault));
+        }
+    }
+    for (const QString& path : line_.exclusionFiles) {
+        if (const QString fault = excluded_.addFile(path); !fault.isEmpty()) {
+            return usageError(console_.err, QStringLiteral("--exclude-file %1").arg(fault));
+        }
+    }
     return std::nullopt;
 }
 
@@ -233,7 +257,7 @@ std::optional<int> ScanRun::readPreviousScan() {
     if (line_.diffFile.isEmpty()) {
         return std::nullopt;
     }
-    previous_ = previousScan(line_.diffFile, console_.err);
+    previous_ = previousScan(line_.diffFile, "cannot compare with", false, console_.err);
     return previous_ ? std::nullopt : std::optional<int>(kCannotScan);
 }
 
@@ -274,6 +298,41 @@ std::optional<int> ScanRun::discover() {
     return std::nullopt;
 }
 
+// After discovery, which may add targets: the exclusions are taken out, and with --resume
+// the hosts the interrupted scan has an outcome for are passed over.
+std::optional<int> ScanRun::leaveOut() {
+    if (!line_.exclusions.isEmpty() || !line_.exclusionFiles.isEmpty()) {
+        const std::uint64_t before = targets_.size();
+        const std::uint64_t removed = targets_.exclude(excluded_);
+        say(console_.err,
+            QStringLiteral("%1 of %2 targets left out by --exclude").arg(removed).arg(before));
+    }
+    if (line_.seedChosen) {
+        say(console_.err,
+            QStringLiteral("random order with --seed %1").arg(options_.selection.seed));
+    }
+    if (line_.resumeFile.isEmpty()) {
+        return std::nullopt;
+    }
+    const std::optional<ScanFile> earlier =
+        previousScan(line_.resumeFile, "cannot resume from", true, console_.err);
+    if (!earlier) {
+        return kCannotScan;
+    }
+    const std::uint64_t before = TargetWalk(targets_, options_.selection).total();
+    for (const auto& [address, host] : earlier->hosts) {
+        if (!host.outcome.isEmpty()) {
+            options_.selection.skipped.push_back(address);  // the map is in address order
+        }
+    }
+    const std::uint64_t left = TargetWalk(targets_, options_.selection).total();
+    say(console_.err, QStringLiteral("%1 of %2 targets have an outcome in %3, not asked again")
+                          .arg(before - left)
+                          .arg(before)
+                          .arg(line_.resumeFile));
+    return std::nullopt;
+}
+
 void ScanRun::prepareOutput() {
     vendors_.emplace(resources_.ieeeDataDirectory, [this](const QString& warning) {
         clearProgress();
@@ -303,9 +362,39 @@ void ScanRun::takeResult(const HostResult& host) {
         return;
     }
     clearProgress();
-    if (!writer_->write(host)) {
+    if (!write(host)) {
         throw OutputFailed{};
     }
+}
+
+// false when standard output failed. With --answered a host without an answer is only
+// counted.
+bool ScanRun::write(const HostResult& host) {
+    if (line_.answeredOnly && host.outcome != Outcome::Answered &&
+        host.outcome != Outcome::Malformed) {
+        ++unlisted_[host.outcome];
+        return true;
+    }
+    return writer_->write(host);
+}
+
+// "12 of 254 hosts not listed, without an answer: 9 no reply, 3 refused".
+void ScanRun::sayUnlisted() const {
+    if (!line_.answeredOnly) {
+        return;
+    }
+    std::uint64_t count = 0;
+    QStringList parts;
+    for (const auto& [outcome, hosts] : unlisted_) {
+        count += hosts;
+        parts << QStringLiteral("%1 %2").arg(hosts).arg(outcomeKey(outcome).replace(u'_', u' '));
+    }
+    say(console_.err,
+        QStringLiteral("%1 of %2 hosts not listed, without an answer%3")
+            .arg(count)
+            .arg(counters_.total)
+            .arg(parts.isEmpty() ? QString()
+                                 : QStringLiteral(": ") + parts.join(QStringLiteral(", "))));
 }
 
 // The node status scan of every target.
@@ -386,13 +475,14 @@ int ScanRun::writeCollected() {
         return status;
     }
     for (const HostResult& host : results_) {
-        if (!writer_->write(host)) {
+        if (!write(host)) {
             return outputFailed();
         }
     }
     if (!out_.flush()) {
         return outputFailed();
     }
+    sayUnlisted();
     return counters_.answered == counters_.total ? kAllAnswered : kSomeUnanswered;
 }
 
@@ -438,6 +528,9 @@ int ScanRun::allPhases() {
     if (const auto stop = discover()) {
         return exitStatus(*stop);
     }
+    if (const auto stop = leaveOut()) {
+        return exitStatus(*stop);
+    }
     if (stopSignal() != 0) {
         return exitStatus(kSomeUnanswered);
     }
@@ -461,6 +554,120 @@ int scan(const CommandLine& line, const Console& console, const Resources& resou
     }
 }
 
+// The found text on standard output; the status to end with when it went.
+int writeFound(const QString& text, const Console& console, int status) {
+    const int written = writeOnly(text, console);
+    return written == kAllAnswered ? status : written;
+}
+
+// --lookup and --master: one NAME QUERY conversation; with --scan, the master browser's
+// name table after it.
+int lookUp(const CommandLine& line, const Console& console, const Resources& resources) {
+    SteadyClock systemClock;
+    ScanClock& clock = resources.clock != nullptr ? *resources.clock : systemClock;
+    const std::function<void(const QString&)> dump = [&console](const QString& text) {
+        std::fputs(text.toLocal8Bit().constData(), console.err);
+    };
+    PhaseSocket socket(resources, line.serverIsBroadcast, line.dump ? &dump : nullptr);
+    if (const QString fault = socket.get().open(line.scan.sourcePort); !fault.isEmpty()) {
+        say(console.err, QStringLiteral("cannot look up: %1").arg(fault));
+        return kCannotScan;
+    }
+    const NameToLookUp& wanted = *line.lookup;
+    const NameLookup found = LookUpName(socket.get(), clock, line.server, line.serverIsBroadcast,
+                                        wanted.bytes, wanted.suffix, probeOptions(line.scan));
+    if (!found.error.isEmpty()) {
+        say(console.err, QStringLiteral("cannot look up: %1").arg(found.error));
+        return kCannotScan;
+    }
+    const QString named = nameWithSuffix(wanted.name, wanted.suffix);
+    if (found.holders.empty()) {
+        say(console.err, QStringLiteral("nobody holds %1 (%2 %3: %4)")
+                             .arg(named,
+                                  line.serverIsBroadcast ? QStringLiteral("broadcast to")
+                                                         : QStringLiteral("asked"),
+                                  addressText(line.server), found.problem));
+        return kSomeUnanswered;
+    }
+    if (!line.scanMaster) {
+        return writeFound(lookupText(line.format, wanted.name, wanted.suffix, found), console,
+                          kAllAnswered);
+    }
+    CommandLine scanning = line;
+    scanning.lookup.reset();
+    scanning.targets.clear();
+    for (const NameHolder& holder : found.holders) {
+        for (const nbns::NameQueryAddress& entry : holder.addresses) {
+            scanning.targets << addressText(entry.address);
+        }
+    }
+    say(console.err, QStringLiteral("master browser of %1: %2")
+                         .arg(wanted.name, scanning.targets.join(QStringLiteral(", "))));
+    return scan(scanning, console, resources);
+}
+
+// Fifteen letters and digits drawn afresh each run: no host holds such a name.
+std::array<std::uint8_t, 15> randomName(std::mt19937& random) {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::array<std::uint8_t, 15> name{};
+    for (std::uint8_t& byte : name) {
+        byte = static_cast<std::uint8_t>(kLetters[random() % (sizeof kLetters - 1)]);
+    }
+    return name;
+}
+
+// --find-spoofers: a broadcast NAME QUERY for each of a few names nobody holds; whoever
+// answers one answers for names it does not own. Each such node is then asked for its
+// node status, for its MAC.
+int findSpoofers(const CommandLine& line, const Console& console, const Resources& resources) {
+    constexpr int kNames = 3;
+    SteadyClock systemClock;
+    ScanClock& clock = resources.clock != nullptr ? *resources.clock : systemClock;
+    PhaseSocket broadcast(resources, true, nullptr);
+    if (const QString fault = broadcast.get().open(line.scan.sourcePort); !fault.isEmpty()) {
+        say(console.err, QStringLiteral("cannot look for spoofers: %1").arg(fault));
+        return kCannotScan;
+    }
+    std::mt19937 random{std::random_device{}()};
+    std::map<std::uint32_t, QStringList> claimed;
+    for (int i = 0; i < kNames; ++i) {
+        const std::array<std::uint8_t, 15> name = randomName(random);
+        const NameLookup found = LookUpName(broadcast.get(), clock, *line.spooferBroadcast, true,
+                                            name, 0x00, probeOptions(line.scan));
+        if (!found.error.isEmpty()) {
+            say(console.err, QStringLiteral("cannot look for spoofers: %1").arg(found.error));
+            return kCannotScan;
+        }
+        for (const NameHolder& holder : found.holders) {
+            claimed[holder.from] << nameWithSuffix(
+                QString::fromLatin1(reinterpret_cast<const char*>(name.data()), 15), 0x00);
+        }
+    }
+    if (claimed.empty()) {
+        say(console.err,
+            QStringLiteral("no node answered for %1 names that nobody holds (broadcast "
+                           "to %2)")
+                .arg(kNames)
+                .arg(addressText(*line.spooferBroadcast)));
+        return kAllAnswered;
+    }
+    TargetList answering;
+    for (const auto& [address, names] : claimed) {
+        answering.add(addressText(address));
+    }
+    PhaseSocket unicast(resources, false, nullptr);
+    std::map<std::uint32_t, HostResult> nodes;
+    ScanEngine engine(answering, line.scan, unicast.get(), clock);
+    if (engine.open().isEmpty()) {
+        engine.run([&nodes](const HostResult& host) { nodes[host.address] = host; });
+    }
+    std::vector<Spoofer> spoofers;
+    for (const auto& [address, names] : claimed) {
+        spoofers.push_back({address, names, nodes[address]});
+    }
+    return writeFound(spooferText(line.format, spoofers, line.mac), console, kSomeUnanswered);
+}
+
 }  // namespace
 
 int runCommand(const CommandLine& line, const Console& console, const Resources& resources) {
@@ -474,6 +681,12 @@ int runCommand(const CommandLine& line, const Console& console, const Resources&
                 QStringLiteral("norvex-cli %1\n").arg(QCoreApplication::applicationVersion()),
                 console);
         case CommandLine::Action::Scan:
+            if (line.lookup) {
+                return lookUp(line, console, resources);
+            }
+            if (line.spooferBroadcast) {
+                return findSpoofers(line, console, resources);
+            }
             return scan(line, console, resources);
     }
     return kUsage;

@@ -297,6 +297,7 @@ ScanFile ReadScanFile(QIODevice& in) {
     } else if (file.hosts.empty()) {
         file.error = lines > 0 ? QStringLiteral("no line is a scan result")
                                : QStringLiteral("holds no host");
+        file.empty = lines == 0;
     }
     return file;
 }

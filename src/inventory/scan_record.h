@@ -60,6 +60,8 @@ struct ScanFile {
     // Why the file cannot serve as a comparison: it could not be read, or it has lines
     // and not one of them is a host. "" when it can.
     QString error;
+    // Read to its end without a line (a scan that wrote nothing yet).
+    bool empty = false;
 };
 
 // Reads JSON lines, one host each, of at most kMaxScanLineBytes before the line feed; empty

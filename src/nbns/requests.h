@@ -50,6 +50,23 @@ constexpr RequestBytes NameQueryRequest(std::uint16_t transactionId,
     return QuestionRequest({.transactionId = transactionId, .qdCount = 1}, name, kTypeNb);
 }
 
+// A NAME QUERY for a name held anywhere: to a name server with RD set, so that a WINS
+// server answers from the names registered with it (nmblookup -R -U), and a host that is
+// none from its own; or, with `broadcast`, to a subnet's broadcast address with B and RD,
+// as nmblookup sends it, for every node that holds the name to answer.
+constexpr RequestBytes NameServerQueryRequest(std::uint16_t transactionId,
+                                              std::span<const std::uint8_t, 15> nameBytes,
+                                              std::uint8_t suffix, bool broadcast) {
+    NetBiosName name{};
+    std::copy(nameBytes.begin(), nameBytes.end(), name.begin());
+    name[kNameBytes] = suffix;
+    return QuestionRequest({.transactionId = transactionId,
+                            .recursionDesired = true,
+                            .broadcast = broadcast,
+                            .qdCount = 1},
+                           name, kTypeNb);
+}
+
 // The broadcast NAME QUERY for the wildcard name, with B and RD set as nmblookup sends
 // it: every NetBIOS node that hears it answers.
 constexpr RequestBytes WildcardNameQueryRequest(std::uint16_t transactionId) {

@@ -125,6 +125,80 @@ private:
     Discovery found_;
 };
 
+// A NAME QUERY for one name to one address: a name server's answer, or each answer of
+// the nodes that hold it when the address is a broadcast.
+class NameLookupProbe final : public ProbeModule {
+public:
+    NameLookupProbe(std::uint32_t to, bool broadcast, const std::array<std::uint8_t, 15>& nameBytes,
+                    std::uint8_t suffix)
+        : ProbeModule({.answersFromElsewhere = broadcast, .collects = broadcast}),
+          to_(to),
+          broadcast_(broadcast),
+          nameBytes_(nameBytes),
+          suffix_(suffix) {}
+
+    std::uint64_t total() const override { return 1; }
+
+    bool next(std::size_t, std::uint32_t* address) override {
+        *address = to_;
+        return !std::exchange(taken_, true);
+    }
+
+    std::size_t request(std::size_t, std::uint16_t id, std::span<std::uint8_t> out) override {
+        return put(nbns::NameServerQueryRequest(id, nameBytes_, suffix_, broadcast_), out);
+    }
+
+    // An answer for another name, or one that does not decode, is none: the right one may
+    // still come.
+    Taken take(std::size_t, const ProbeReply& datagram) override {
+        const nbns::NameQueryReply reply = nbns::DecodeNameQueryResponse(datagram.bytes);
+        if (!reply.ok() || !reply.nameBytes || *reply.nameBytes != nameBytes_ ||
+            reply.suffix != suffix_) {
+            return {};
+        }
+        if (reply.negative()) {
+            if (broadcast_) {
+                return {};
+            }
+            found_.problem = nbns::NameQueryRcodeText(reply.header->rcode);
+            return {Taken::Answered, {}};
+        }
+        if (!senders_.insert(datagram.from).second) {
+            return {Taken::Collected, {}};
+        }
+        found_.holders.push_back({datagram.from, reply.record.ttl, reply.addresses});
+        return {broadcast_ ? Taken::Collected : Taken::Answered, {}};
+    }
+
+    void deliver(std::size_t, const ProbeRecord& record) override {
+        if (record.sendError != 0) {
+            found_.error =
+                QStringLiteral("send to %1: %2")
+                    .arg(addressText(to_), QString::fromLocal8Bit(std::strerror(record.sendError)));
+        } else if (record.outcome == Outcome::Refused || record.outcome == Outcome::Unreachable) {
+            found_.problem = record.detail;
+        }
+    }
+
+    NameLookup found() && {
+        std::sort(found_.holders.begin(), found_.holders.end(),
+                  [](const NameHolder& a, const NameHolder& b) { return a.from < b.from; });
+        if (found_.holders.empty() && found_.problem.isEmpty()) {
+            found_.problem = QStringLiteral("no reply");
+        }
+        return std::move(found_);
+    }
+
+private:
+    std::uint32_t to_;
+    bool broadcast_;
+    std::array<std::uint8_t, 15> nameBytes_;
+    std::uint8_t suffix_;
+    bool taken_ = false;
+    std::set<std::uint32_t> senders_;
+    NameLookup found_;
+};
+
 }  // namespace
 
 std::vector<RegisteredAddresses> AskRegisteredAddresses(DatagramSocket& socket, ScanClock& clock,
@@ -147,6 +221,18 @@ Discovery DiscoverNodes(DatagramSocket& socket, ScanClock& clock, std::uint32_t 
     once.adaptiveTimeout = false;
     once.listensLate = false;
     Prober(probe, once, socket, clock).run();
+    return std::move(probe).found();
+}
+
+NameLookup LookUpName(DatagramSocket& socket, ScanClock& clock, std::uint32_t to, bool broadcast,
+                      const std::array<std::uint8_t, 15>& nameBytes, std::uint8_t suffix,
+                      const ProbeOptions& options) {
+    NameLookupProbe probe(to, broadcast, nameBytes, suffix);
+    ProbeOptions asking = options;
+    if (broadcast) {
+        asking.retries = 0;  // a resend would only bring the same answers again
+    }
+    Prober(probe, asking, socket, clock).run();
     return std::move(probe).found();
 }
 

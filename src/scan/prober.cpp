@@ -122,6 +122,9 @@ void Prober::decide(Slot& slot, Outcome outcome, QString detail) {
     slot.decided = true;
     slot.record.outcome = outcome;
     slot.record.detail = std::move(detail);
+    if (options_.completionOrder) {
+        completed_.push_back(slot.seq);
+    }
     ++counters_.done;
     if (outcome == Outcome::Answered) {
         ++counters_.answered;
@@ -215,7 +218,12 @@ bool Prober::makeRoom() {
     if (slots_.size() < slotCount_ || !slots_.front().decided) {
         return false;
     }
-    deliverFront();
+    if (!slots_.front().delivered) {
+        std::size_t delivered = 0;
+        TimePoint now = clock_.now();
+        handOn(slots_.front(), &delivered, &now);
+    }
+    freeFront();
     return true;
 }
 
@@ -526,20 +534,51 @@ Prober::TimePoint Prober::takeArrivals() {
     return upTo;
 }
 
-void Prober::deliver(TimePoint now) {
-    std::size_t delivered = 0;
-    while (!slots_.empty() && slots_.front().decided && slots_.front().heldUntil <= now) {
-        deliverFront();
-        if (++delivered % kDeliveriesBetweenReads == 0) {
-            now = takeArrivals();
-        }
+void Prober::handOn(Slot& slot, std::size_t* delivered, TimePoint* now) {
+    module_.deliver(slotIndex(slot.seq), slot.record);
+    slot.delivered = true;
+    if (++*delivered % kDeliveriesBetweenReads == 0) {
+        *now = takeArrivals();
     }
 }
 
-void Prober::deliverFront() {
+void Prober::deliver(TimePoint now) {
+    std::size_t delivered = 0;
+    // In completion order each host goes as soon as its outcome is fixed; one without reply
+    // waits out its grace first, in the order the graces end.
+    while (!completed_.empty()) {
+        Slot& slot = *slotOf(completed_.front());
+        completed_.pop_front();
+        if (slot.heldUntil > now) {
+            held_.push_back(slot.seq);
+        } else {
+            handOn(slot, &delivered, &now);
+        }
+    }
+    while (!held_.empty()) {
+        Slot* slot = slotOf(held_.front());
+        if (slot != nullptr && !slot->delivered && slot->heldUntil > now) {
+            break;
+        }
+        held_.pop_front();
+        if (slot != nullptr && !slot->delivered) {
+            handOn(*slot, &delivered, &now);
+        }
+    }
+    // A slot is free again once every host before it is done: the module's room for a
+    // host is numbered by the slot.
+    while (!slots_.empty() && slots_.front().decided &&
+           (slots_.front().delivered || slots_.front().heldUntil <= now)) {
+        if (!slots_.front().delivered) {
+            handOn(slots_.front(), &delivered, &now);
+        }
+        freeFront();
+    }
+}
+
+void Prober::freeFront() {
     const Slot& slot = slots_.front();
     const ProbeRecord& record = slot.record;
-    module_.deliver(slotIndex(slot.seq), record);
     seqOf_.erase(record.address);
     if (module_.traits().answersFromElsewhere) {
         seqWithId_.erase(record.transactionId);
@@ -629,6 +668,11 @@ Prober::TimePoint Prober::wakeAt(TimePoint latest) {
     // deliver() stops at an undecided host or at one waiting out its grace.
     if (!slots_.empty() && slots_.front().decided) {
         at = std::min(at, slots_.front().heldUntil);
+    }
+    if (!held_.empty()) {
+        if (const Slot* slot = slotOf(held_.front()); slot != nullptr) {
+            at = std::min(at, slot->heldUntil);
+        }
     }
     return at;
 }

@@ -7,10 +7,10 @@
 // rest, once: sends paced by a rate, a deadline per host with resends inside it, the
 // window of hosts under way, replies matched by source address, port and transaction id,
 // ICMP errors matched by destination, arrival times, and one outcome per host, fixed by
-// its deadline at the latest and handed on in target order. Everything waiting in the
-// socket is read before any deadline is judged, and between results being handed on; a
-// reply or error counts by when it arrived, however late it is read. Memory follows the
-// hosts under way (the window), not the number of targets.
+// its deadline at the latest and handed on in target order (or as fixed, when asked).
+// Everything waiting in the socket is read before any deadline is judged, and between
+// results being handed on; a reply or error counts by when it arrived, however late it is
+// read. Memory follows the hosts under way (the window), not the number of targets.
 
 #include <QString>
 #include <chrono>
@@ -48,6 +48,9 @@ struct ProbeOptions {
     // long as it while no host has answered in time; at most 2.5 s), so that an answer
     // coming late is reported with it; the outcome stays.
     bool listensLate = false;
+    // Hand each outcome on as soon as it is fixed, rather than in target order (which
+    // keeps a host back until every host before it is done).
+    bool completionOrder = false;
 };
 
 // One host's conversation as the prober saw it.
@@ -135,7 +138,8 @@ public:
                                 std::span<std::uint8_t> out) = 0;
     // What a datagram with the host's transaction id is to the host in `slot`.
     virtual Taken take(std::size_t slot, const ProbeReply& reply) = 0;
-    // The host's outcome is fixed; results are handed on in target order.
+    // The host's outcome is fixed; results are handed on in target order, or in the order
+    // they were fixed with ProbeOptions::completionOrder.
     virtual void deliver(std::size_t slot, const ProbeRecord& record) = 0;
 
 private:
@@ -166,6 +170,7 @@ private:
         // Without reply: handed on from then on, unless the window needs the room sooner.
         TimePoint heldUntil;
         bool decided = false;
+        bool delivered = false;
         bool resendQueued = false;
     };
 
@@ -214,9 +219,12 @@ private:
     bool settle(Slot& slot, const IncomingDatagram& datagram, TimePoint arrived, bool fromAsked);
     std::size_t takeErrors(TimePoint now);
     void takeError(const IcmpReport& report, TimePoint now);
-    // Hands on the decided hosts at the front, in order.
+    // Hands on the decided hosts: in target order, or as fixed with completionOrder; a
+    // host without reply once its grace is over.
     void deliver(TimePoint now);
-    void deliverFront();
+    void handOn(Slot& slot, std::size_t* delivered, TimePoint* now);
+    // The first slot is done with: its room goes to the next host.
+    void freeFront();
     // A stop signal came: nothing more is sent.
     void stop();
     // Past the scan's time limit (which a working scan never reaches).
@@ -257,7 +265,9 @@ private:
     // is in time order by itself.
     std::vector<std::deque<std::uint64_t>> timers_ =
         std::vector<std::deque<std::uint64_t>>(static_cast<std::size_t>(options_.retries) + 1);
-    std::deque<std::uint64_t> resends_;  // due, not yet sent
+    std::deque<std::uint64_t> resends_;    // due, not yet sent
+    std::deque<std::uint64_t> completed_;  // decided, not yet handed on (completionOrder)
+    std::deque<std::uint64_t> held_;       // decided without reply, in their grace (the same)
     std::optional<SendPacer> pacer_;
     bool stopping_ = false;  // no more requests, not even resends
     // The receive batch's buffers, left uninitialised: only the pages that datagrams reach

@@ -9,31 +9,25 @@ namespace cli {
 
 namespace {
 
-// NODE STATUS to each address of the target list, in its order; the answer decoded into
+// NODE STATUS to each address the walk of the target list gives; the answer decoded into
 // the host's name table. The protocol is met here only.
 class NodeStatusProbe final : public ProbeModule {
 public:
     NodeStatusProbe(const TargetList& targets, const ScanOptions& options,
                     const ScanEngine::ResultSink& onResult)
         : ProbeModule({.answersFromElsewhere = options.acceptOtherAddress}),
-          ranges_(targets.ranges()),
-          total_(targets.size()),
+          walk_(targets, options.selection),
           onResult_(onResult) {
         // One reply per slot, the slots taken one by one: grown in place, never moved.
         replies_.reserve(static_cast<std::size_t>(
-            std::min<std::uint64_t>(std::max<std::size_t>(options.window, 1), total_)));
+            std::min<std::uint64_t>(std::max<std::size_t>(options.window, 1), walk_.total())));
     }
 
-    std::uint64_t total() const override { return total_; }
+    std::uint64_t total() const override { return walk_.total(); }
 
     bool next(std::size_t slot, std::uint32_t* address) override {
-        if (rangeIndex_ >= ranges_.size()) {
+        if (!walk_.next(address)) {
             return false;
-        }
-        *address = static_cast<std::uint32_t>(ranges_[rangeIndex_].first + rangeOffset_);
-        if (++rangeOffset_ == ranges_[rangeIndex_].size()) {
-            ++rangeIndex_;
-            rangeOffset_ = 0;
         }
         if (slot >= replies_.size()) {
             replies_.resize(slot + 1);
@@ -80,10 +74,7 @@ public:
     }
 
 private:
-    const std::vector<AddressRange>& ranges_;
-    std::uint64_t total_;
-    std::size_t rangeIndex_ = 0;
-    std::uint64_t rangeOffset_ = 0;
+    TargetWalk walk_;
     const ScanEngine::ResultSink& onResult_;
     std::vector<nbns::NodeStatusReply> replies_;  // by slot
 };
@@ -115,7 +106,9 @@ QString ScanEngine::open() {
 
 ScanCounters ScanEngine::run(const ResultSink& onResult, const ProgressSink& onProgress) {
     NodeStatusProbe probe(targets_, options_, onResult);
-    Prober prober(probe, probeOptions(options_), socket_, clock_);
+    ProbeOptions probing = probeOptions(options_);
+    probing.completionOrder = options_.selection.order == TargetOrder::Random;
+    Prober prober(probe, probing, socket_, clock_);
     return prober.run(onProgress);
 }
 

@@ -15,6 +15,7 @@
 #include "scan/datagram_socket.h"
 #include "scan/prober.h"
 #include "scan/target_list.h"
+#include "scan/target_walk.h"
 
 namespace cli {
 
@@ -35,6 +36,9 @@ struct ScanOptions {
     // routing prefers). Off by default: a host answering with a wrong id would otherwise,
     // one time in 65536 per host under way, be taken as another host's answer.
     bool acceptOtherAddress = false;
+    // Which targets are asked, in which order; in random order the results come as the
+    // hosts are done.
+    TargetSelection selection{};
 };
 
 // The prober's part of the options: what every conversation of a scan shares.

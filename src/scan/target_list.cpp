@@ -41,7 +41,7 @@ QString problem(const QString& word, const QString& what) {
 }
 
 // Why no request may go to the range (a single address or more), or "".
-QString notForOneHost(AddressRange range) {
+QString whyNotForOneHost(AddressRange range) {
     const auto overlaps = [&range](std::uint32_t first, std::uint32_t last) {
         return range.first <= last && first <= range.last;
     };
@@ -83,6 +83,41 @@ qsizetype printableSequence(QByteArrayView bytes, qsizetype i) {
         return 0;
     }
     return length;
+}
+
+// Calls take(piece) for each part of the range that `covered` (first to last, merged)
+// does not hold, in address order.
+template <typename Take>
+void forEachUncovered(AddressRange range, const std::map<std::uint32_t, std::uint32_t>& covered,
+                      const Take& take) {
+    std::uint64_t next = range.first;
+    auto it = covered.upper_bound(range.first);
+    if (it != covered.begin() && std::prev(it)->second >= range.first) {
+        next = std::uint64_t{std::prev(it)->second} + 1;
+    }
+    while (next <= range.last) {
+        const std::uint64_t gapEnd = it == covered.end()
+                                         ? range.last
+                                         : std::min<std::uint64_t>(range.last, it->first - 1ull);
+        if (gapEnd >= next) {
+            take(
+                AddressRange{static_cast<std::uint32_t>(next), static_cast<std::uint32_t>(gapEnd)});
+        }
+        if (it == covered.end()) {
+            break;
+        }
+        next = std::uint64_t{it->second} + 1;
+        ++it;
+    }
+}
+
+// A piece that continues the last range lengthens it.
+void appendRange(std::vector<AddressRange>& ranges, AddressRange piece) {
+    if (!ranges.empty() && std::uint64_t{ranges.back().last} + 1 == piece.first) {
+        ranges.back().last = piece.last;
+    } else {
+        ranges.push_back(piece);
+    }
 }
 
 }  // namespace
@@ -162,6 +197,10 @@ std::optional<std::uint32_t> parseDotted(const QString& text, QString* fault,
 
 TargetList::TargetList(HostResolver resolver) : resolver_(std::move(resolver)) {}
 
+QString TargetList::notForOneHost(AddressRange range) const {
+    return exclusions_ ? QString() : whyNotForOneHost(range);
+}
+
 QString TargetList::hostName(std::uint32_t address) const {
     const auto found = hostNames_.find(address);
     return found == hostNames_.end() ? QString() : found->second;
@@ -180,16 +219,19 @@ QString TargetList::add(const QString& word) {
         const QString lengthText = word.mid(slash + 1);
         bool ok = false;
         const uint length = lengthText.toUInt(&ok);
-        if (!ok || lengthText.startsWith(u'+') || length < 8 || length > 32) {
-            return problem(word, QStringLiteral("prefix length must be 8 to 32"));
+        const uint shortest = exclusions_ ? 0 : 8;
+        if (!ok || lengthText.startsWith(u'+') || length < shortest || length > 32) {
+            return problem(word, QStringLiteral("prefix length must be %1 to 32").arg(shortest));
         }
         // Host bits given are ignored: 192.0.2.77/24 is the block 192.0.2.0/24.
-        const std::uint32_t mask = length == 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> length);
+        const std::uint32_t mask = length == 0    ? 0
+                                   : length == 32 ? 0xFFFFFFFFu
+                                                  : ~(0xFFFFFFFFu >> length);
         AddressRange block{*base & mask, (*base & mask) | ~mask};
         if (const QString why = notForOneHost(block); !why.isEmpty()) {
             return problem(word, why);
         }
-        if (length <= 30 && !keepBlockEnds_) {
+        if (length <= 30 && !keepBlockEnds_ && !exclusions_) {
             block = {block.first + 1, block.last - 1};
         }
         addRange(block);
@@ -216,7 +258,7 @@ QString TargetList::add(const QString& word) {
         if (*last < first) {
             return problem(word, QStringLiteral("range end lies before its start"));
         }
-        if (AddressRange{first, *last}.size() > kMaxRangeSize) {
+        if (AddressRange{first, *last}.size() > kMaxRangeSize && !exclusions_) {
             return problem(word, QStringLiteral("range larger than a /8"));
         }
         if (const QString why = notForOneHost({first, *last}); !why.isEmpty()) {
@@ -311,6 +353,28 @@ QString TargetList::addFile(const QString& path) {
     }
 }
 
+std::uint64_t TargetList::exclude(const TargetList& excluded) {
+    std::vector<AddressRange> kept;
+    std::uint64_t keptSize = 0;
+    for (const AddressRange& range : ranges_) {
+        forEachUncovered(range, excluded.covered_, [&](AddressRange piece) {
+            appendRange(kept, piece);
+            keptSize += piece.size();
+        });
+    }
+    std::map<std::uint32_t, std::uint32_t> covered;
+    for (const auto& [first, last] : covered_) {
+        forEachUncovered({first, last}, excluded.covered_, [&covered](AddressRange piece) {
+            covered.emplace(piece.first, piece.last);
+        });
+    }
+    const std::uint64_t removed = size_ - keptSize;
+    ranges_ = std::move(kept);
+    covered_ = std::move(covered);
+    size_ = keptSize;
+    return removed;
+}
+
 std::vector<std::uint32_t> TargetList::addresses() const {
     std::vector<std::uint32_t> all;
     all.reserve(static_cast<std::size_t>(size_));
@@ -324,31 +388,10 @@ std::vector<std::uint32_t> TargetList::addresses() const {
 
 void TargetList::addRange(AddressRange range) {
     // Append the parts not yet covered, in address order.
-    std::uint64_t next = range.first;
-    auto it = covered_.upper_bound(range.first);
-    if (it != covered_.begin() && std::prev(it)->second >= range.first) {
-        next = std::uint64_t{std::prev(it)->second} + 1;
-    }
-    while (next <= range.last) {
-        const std::uint64_t gapEnd = it == covered_.end()
-                                         ? range.last
-                                         : std::min<std::uint64_t>(range.last, it->first - 1ull);
-        if (gapEnd >= next) {
-            const AddressRange piece{static_cast<std::uint32_t>(next),
-                                     static_cast<std::uint32_t>(gapEnd)};
-            if (!ranges_.empty() && std::uint64_t{ranges_.back().last} + 1 == piece.first) {
-                ranges_.back().last = piece.last;
-            } else {
-                ranges_.push_back(piece);
-            }
-            size_ += piece.size();
-        }
-        if (it == covered_.end()) {
-            break;
-        }
-        next = std::uint64_t{it->second} + 1;
-        ++it;
-    }
+    forEachUncovered(range, covered_, [this](AddressRange piece) {
+        appendRange(ranges_, piece);
+        size_ += piece.size();
+    });
     // Merge the range into the coverage, with every interval it touches or adjoins.
     std::uint32_t first = range.first;
     std::uint32_t last = range.last;

@@ -41,6 +41,10 @@ public:
     // addresses are left out (a send to the broadcast address is refused, one to the
     // network address reaches whoever treats it as broadcast). true keeps them.
     void setKeepBlockEnds(bool keep) { keepBlockEnds_ = keep; }
+    // A list of addresses never to ask (--exclude): any address may be named, multicast
+    // and 0.0.0.0/8 too, a block is whole with its ends, and blocks may be wider than /8
+    // (240.0.0.0/4), as a list of reserved blocks has them.
+    void setExclusions(bool exclusions) { exclusions_ = exclusions; }
 
     // One target word; returns "" or a message that names the word and what is wrong.
     // Multicast (224.0.0.0/4), the limited broadcast 255.255.255.255 and 0.0.0.0 are
@@ -56,12 +60,17 @@ public:
     std::vector<std::uint32_t> addresses() const;
     // The host name an address was first given by; "" for one given as an address.
     QString hostName(std::uint32_t address) const;
+    // Takes out every address of `excluded`; how many of ours it held.
+    std::uint64_t exclude(const TargetList& excluded);
 
 private:
+    // Why no request may go to the range, or "" (always for a list of exclusions).
+    QString notForOneHost(AddressRange range) const;
     void addRange(AddressRange range);
 
     HostResolver resolver_;
     bool keepBlockEnds_ = false;
+    bool exclusions_ = false;
     std::unordered_map<std::uint32_t, QString> hostNames_;
     std::vector<AddressRange> ranges_;
     std::map<std::uint32_t, std::uint32_t> covered_;  // first to last, merged: all of ranges_

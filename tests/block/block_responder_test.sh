@@ -14,27 +14,11 @@ responder=${1:?usage: block_responder_test.sh path/to/block_responder}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 block_sh=$root/scripts/block.sh
 
-if [[ $(id -u) -ne 0 ]]; then
-  echo "skipped: needs root (it creates a network namespace)"
-  exit 77
-fi
 for tool in nbtscan nmblookup python3 ip; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool missing"; exit 77; }
 done
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
-work=$(mktemp -d)
-id=
-cleanup() {
-  [[ -n $id ]] && "$block_sh" down --id "$id" >/dev/null 2>&1
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/block_test_common.sh"
 
 # Unsafe blocks: each must fail before any namespace exists.
 for bad in 10.0.0.0/16 198.18.0.0/16 198.19.0.0/15 198.20.0.0/16 8.8.8.0/24 198.19.0.0/33; do
@@ -49,20 +33,7 @@ for bad in 10.0.0.0/16 198.18.0.0/16 198.19.0.0/15 198.20.0.0/16 8.8.8.0/24 198.
 done
 
 # A /24 of its own: a third of it silent, a fifth refused, spread over the block.
-first=$(($$ % 256))
-for ((attempt = 0; attempt < 32; attempt++)); do
-  try=$(((first + attempt) % 256))
-  net=198.19.$try.0/24
-  rc=0
-  "$block_sh" up --id "$try" --block "$net" --silent 33 --refused 20 --responder "$responder" \
-    --owner $$ 2>"$work/up.err" || rc=$?
-  if ((rc == 0)); then
-    id=$try
-    break
-  fi
-  ((rc == 3)) || { cat "$work/up.err" >&2; exit 1; }
-done
-[[ -n $id ]] || { echo "no free block id near $first" >&2; exit 1; }
+block_up $(($$ % 256)) "198.19.{}.0/24" --silent 33 --refused 20 --responder "$responder"
 prefix=198.19.$id
 
 "$responder" --block "$net" --silent 33 --refused 20 --list >"$work/states"
@@ -137,8 +108,4 @@ while read -r address state; do
 done <"$work/asked"
 [[ $(wc -l <"$work/asked") -eq 9 ]] || fail "asked 9 addresses, got $(wc -l <"$work/asked") outcomes"
 
-if ((failures > 0)); then
-  echo "$failures failure(s)" >&2
-  exit 1
-fi
-echo "block responder: $(wc -l <"$work/answering") answering, $(wc -l <"$work/silent") silent, $(wc -l <"$work/refused") refused, all as listed"
+finish "block responder: $(wc -l <"$work/answering") answering, $(wc -l <"$work/silent") silent, $(wc -l <"$work/refused") refused, all as listed"

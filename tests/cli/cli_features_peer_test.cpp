@@ -1,7 +1,9 @@
 // The norvex-cli executable against labs of real Samba nmbd hosts: every address of a
 // multihomed host and its answers from another address, lines for hosts files, discovery
-// by a broadcast sent from inside a lab host's namespace, what --diff reports when a host
-// stops and another is renamed between two scans, and scans over a slow link (vde2).
+// by a broadcast sent from inside a lab host's namespace, what --diff reports when a
+// host stops and another is renamed between two scans, scans over a slow link (vde2),
+// lookups by name and of the master browser beside nmblookup's, and a host that answers
+// for every name beside nmbd hosts.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -19,6 +21,7 @@
 #include <QThread>
 
 #include "peer/lab.h"
+#include "support/qstring_printer.h"
 
 namespace {
 
@@ -297,6 +300,150 @@ TEST_F(SlowLinkPeerTest, DefaultsSayWhichTimeoutWouldHaveWaitedAutoFindsEveryHos
             }
         }
     }
+}
+
+// HOST01 is the subnet's master browser; .13 has the address and no nmbd.
+class NameLookupPeerTest : public LabTest {
+protected:
+    void SetUp() override {
+        bringUp({.hosts = 2, .stopped = 1, .masterBrowser = true});
+        if (IsSkipped()) {
+            return;
+        }
+        for (const int octet : {11, 12, 13}) {
+            ASSERT_TRUE(routedToLab(lab_, at(octet))) << at(octet).toStdString();
+        }
+    }
+    // A command inside HOST02's namespace, whose only way out is the lab's bridge.
+    CliRun inHost02(const QString& program, const QStringList& arguments) const {
+        return runCommand(
+            QStringLiteral("ip"),
+            QStringList{"netns", "exec", QStringLiteral("nvx%1h2").arg(lab_.id()), program} +
+                arguments);
+    }
+};
+
+// "198.18.N.11 HOST01<00>" lines of nmblookup, as "address NAME<00>" in upper case.
+QStringList nmblookupFound(const QString& output) {
+    static const QRegularExpression line(QStringLiteral("^([0-9.]+) (\\S+)<([0-9a-fA-F]{2})>$"),
+                                         QRegularExpression::MultilineOption);
+    QStringList found;
+    for (auto match = line.globalMatch(output); match.hasNext();) {
+        const auto m = match.next();
+        // nmblookup prints the name as typed, and __MSBROWSE__ with its control bytes.
+        QString name = m.captured(2).toUpper();
+        name.removeIf([](QChar c) { return c < u' '; });
+        found << m.captured(1) + u' ' + name + u'<' + m.captured(3).toUpper() + u'>';
+    }
+    found.sort();
+    return found;
+}
+
+// The same from norvex-cli's --json lines.
+QStringList norvexFound(const QString& jsonLines) {
+    QStringList found;
+    for (const QString& line : jsonLines.split(u'\n', Qt::SkipEmptyParts)) {
+        const QJsonObject entry = QJsonDocument::fromJson(line.toUtf8()).object();
+        found << entry[u"address"].toString() + u' ' + entry[u"name"].toString() +
+                     entry[u"suffix_text"].toString();
+    }
+    found.sort();
+    return found;
+}
+
+TEST_F(NameLookupPeerTest, LookupAgreesWithNmblookup) {
+    const struct {
+        QString name;
+        int server;
+    } cases[] = {{"HOST02", 12}, {"HOST01#20", 11}, {"host01", 11}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const CliRun ours = runCli({"-q", "--json", "--lookup", c.name, "--server", at(c.server)});
+        EXPECT_EQ(ours.exitCode, 0) << ours.err.toStdString();
+        const QStringList expected =
+            nmblookupFound(output(QStringLiteral("nmblookup"), {"-U", at(c.server), c.name}));
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_EQ(norvexFound(ours.out), expected);
+    }
+    const CliRun nobody = runCli({"-t", "300", "--lookup", "NOBODY", "--server", at(12)});
+    EXPECT_EQ(nobody.exitCode, 1);
+    EXPECT_TRUE(nobody.out.isEmpty());
+    EXPECT_TRUE(nobody.err.startsWith(
+        QStringLiteral("norvex-cli: nobody holds NOBODY<00> (asked ") + at(12)))
+        << nobody.err.toStdString();
+
+    // By broadcast, from inside the lab: each holder once.
+    const CliRun broadcast = inHost02(QStringLiteral(NORVEX_CLI_PATH),
+                                      {"--json", "--lookup", "HOST01", "--broadcast", at(255)});
+    EXPECT_EQ(broadcast.exitCode, 0) << broadcast.err.toStdString();
+    EXPECT_EQ(norvexFound(broadcast.out),
+              nmblookupFound(inHost02(QStringLiteral("nmblookup"), {"-B", at(255), "HOST01"}).out));
+}
+
+TEST_F(NameLookupPeerTest, MasterBrowserAsNmblookupFindsItAndItsNameTable) {
+    const CliRun any = inHost02(QStringLiteral(NORVEX_CLI_PATH),
+                                {"--json", "--master", "-", "--broadcast", at(255)});
+    EXPECT_EQ(any.exitCode, 0) << any.err.toStdString();
+    const QStringList expected =
+        nmblookupFound(inHost02(QStringLiteral("nmblookup"), {"-M", "--", "-"}).out);
+    EXPECT_EQ(expected, QStringList{at(11) + QStringLiteral(" __MSBROWSE__<01>")});
+    EXPECT_EQ(norvexFound(any.out), expected);
+
+    // nmbd answers a query for LABGROUP<1D> some seconds after it lists the name.
+    CliRun workgroup;
+    for (int attempt = 0; attempt < 20 && workgroup.exitCode != 0; ++attempt) {
+        workgroup = runCli({"--summary", "--master", "LABGROUP", "--server", at(11)});
+    }
+    EXPECT_EQ(workgroup.exitCode, 0) << workgroup.err.toStdString();
+    EXPECT_TRUE(workgroup.out.startsWith(at(11).leftJustified(16) + QStringLiteral("LABGROUP<1D>")))
+        << workgroup.out.toStdString();
+
+    const CliRun scanned =
+        runCli({"-q", "--json", "--master", "LABGROUP", "--server", at(11), "--scan"});
+    EXPECT_EQ(scanned.exitCode, 0) << scanned.err.toStdString();
+    EXPECT_EQ(scanned.err,
+              QStringLiteral("norvex-cli: master browser of LABGROUP: %1\n").arg(at(11)));
+    const auto hosts = byAddress(scanned.out);
+    ASSERT_EQ(hosts.size(), 1u) << scanned.out.toStdString();
+    const QJsonObject& master = hosts.at(at(11));
+    EXPECT_EQ(master[u"computer_name"].toString(), QStringLiteral("HOST01"));
+    QStringList names;
+    for (const QJsonValue& name : master[u"names"].toArray()) {
+        names << name[u"name"].toString() + name[u"suffix_text"].toString();
+    }
+    EXPECT_TRUE(names.contains(QStringLiteral("LABGROUP<1D>"))) << names.join(u' ').toStdString();
+}
+
+// nmbd hosts answer only for their own names; a host that answers for any name is reported,
+// with the names it claimed, and only it.
+TEST_F(NameLookupPeerTest, OnlyTheHostAnsweringForEveryNameIsASpoofer) {
+    const QStringList find{"-t", "500", "--json", "--find-spoofers", at(255)};
+    const CliRun clean = inHost02(QStringLiteral(NORVEX_CLI_PATH), find);
+    EXPECT_EQ(clean.exitCode, 0) << clean.err.toStdString();
+    EXPECT_TRUE(clean.out.isEmpty()) << clean.out.toStdString();
+
+    QProcess spoofer;
+    spoofer.start(QStringLiteral("ip"),
+                  {"netns", "exec", QStringLiteral("nvx%1h3").arg(lab_.id()), "python3",
+                   QStringLiteral(NORVEX_NAME_SPOOFER), at(13), "20"});
+    ASSERT_TRUE(spoofer.waitForStarted());
+    QThread::msleep(500);  // its socket is bound
+    const CliRun found = inHost02(QStringLiteral(NORVEX_CLI_PATH), find);
+    spoofer.kill();
+    spoofer.waitForFinished();
+    EXPECT_EQ(found.exitCode, 1) << found.err.toStdString();
+    const auto spoofers = byAddress(found.out);
+    ASSERT_EQ(spoofers.size(), 1u) << found.out.toStdString();
+    const QJsonObject& host = spoofers.at(at(13));
+    const QJsonArray claimed = host[u"claimed"].toArray();
+    EXPECT_EQ(claimed.size(), 3);
+    for (const QJsonValue& name : claimed) {
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Z0-9]{15}<00>$"))
+                        .match(name.toString())
+                        .hasMatch())
+            << name.toString().toStdString();
+    }
+    EXPECT_TRUE(host[u"mac"].isNull());  // it answers no node status
 }
 
 }  // namespace

@@ -146,6 +146,74 @@ INSTANTIATE_TEST_SUITE_P(
                           EXPECT_EQ(l.discover, std::optional<std::uint32_t>(0xFFFFFFFF));
                           EXPECT_EQ(l.targets, QStringList{"192.0.2.7"});
                       }},
+        ArgumentsCase{
+            "RandomOrderSharedBySeed",
+            {"--order", "random", "--seed", "18446744073709551615", "--shard", "3/7", "x"},
+            Action::Scan,
+            "",
+            [](const CommandLine& l) {
+                EXPECT_EQ(l.scan.selection.order, cli::TargetOrder::Random);
+                EXPECT_EQ(l.scan.selection.seed, 18446744073709551615u);
+                EXPECT_EQ(l.scan.selection.shard, 3u);
+                EXPECT_EQ(l.scan.selection.shards, 7u);
+                EXPECT_FALSE(l.seedChosen);
+            }},
+        ArgumentsCase{"RandomOrderChoosesItsSeed",
+                      {"--order", "random", "x"},
+                      Action::Scan,
+                      "",
+                      [](const CommandLine& l) { EXPECT_TRUE(l.seedChosen); }},
+        ArgumentsCase{"ShardOfTheGivenOrder",
+                      {"--shard", "1/1", "x"},
+                      Action::Scan,
+                      "",
+                      [](const CommandLine& l) {
+                          EXPECT_EQ(l.scan.selection.order, cli::TargetOrder::Given);
+                          EXPECT_FALSE(l.seedChosen);
+                      }},
+        ArgumentsCase{
+            "ExclusionsAndResume",
+            {"--exclude", "192.0.2.1,,192.0.2.8/29", "--exclude", "lan", "--exclude-file",
+             "reserved.txt", "--resume", "part.jsonl", "--json", "x"},
+            Action::Scan,
+            "",
+            [](const CommandLine& l) {
+                EXPECT_EQ(l.exclusions, (QStringList{"192.0.2.1", "192.0.2.8/29", "lan"}));
+                EXPECT_EQ(l.exclusionFiles, QStringList{"reserved.txt"});
+                EXPECT_EQ(l.resumeFile, QStringLiteral("part.jsonl"));
+            }},
+        ArgumentsCase{"LookupWithSuffixAtAServer",
+                      {"--lookup", "files#1c", "--server", "192.0.2.2"},
+                      Action::Scan,
+                      "",
+                      [](const CommandLine& l) {
+                          ASSERT_TRUE(l.lookup);
+                          EXPECT_EQ(l.lookup->name, QStringLiteral("FILES"));
+                          EXPECT_EQ(l.lookup->suffix, 0x1C);
+                          EXPECT_EQ(std::string(l.lookup->bytes.begin(), l.lookup->bytes.end()),
+                                    "FILES          ");
+                          EXPECT_EQ(l.server, 0xC0000202u);
+                          EXPECT_FALSE(l.serverIsBroadcast);
+                      }},
+        ArgumentsCase{"AnyMasterBrowserByBroadcast",
+                      {"--master", "-", "--broadcast", "192.0.2.255", "--scan"},
+                      Action::Scan,
+                      "",
+                      [](const CommandLine& l) {
+                          ASSERT_TRUE(l.lookup);
+                          EXPECT_EQ(l.lookup->suffix, 0x01);
+                          EXPECT_EQ(std::string(l.lookup->bytes.begin(), l.lookup->bytes.end()),
+                                    "\x01\x02__MSBROWSE__\x02");
+                          EXPECT_TRUE(l.serverIsBroadcast);
+                          EXPECT_TRUE(l.scanMaster);
+                      }},
+        ArgumentsCase{"FindSpoofers",
+                      {"--find-spoofers", "192.0.2.255", "--json"},
+                      Action::Scan,
+                      "",
+                      [](const CommandLine& l) {
+                          EXPECT_EQ(l.spooferBroadcast, std::optional<std::uint32_t>(0xC00002FF));
+                      }},
         ArgumentsCase{"LimitsInside",
                       {"-t", "60000", "-r", "10", "--rate", "1000000", "--port", "1", "x"},
                       Action::Scan,
@@ -158,31 +226,56 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     HelpAndVersion, CommandLineTest,
-    ::testing::Values(
-        ArgumentsCase{"Help",
-                      {"--help"},
-                      Action::Help,
-                      "",
-                      [](const CommandLine& l) {
-                          for (const char* part :
-                               {"--file",          "--timeout",
-                                "--retries",       "--rate",
-                                "--source-port",   "--port",
-                                "--all-addresses", "--summary",
-                                "--json",          "--csv",
-                                "--mac-format",    "--quiet",
-                                "--version",       "--hosts",
-                                "--lmhosts",       "--codepage",
-                                "cp850, cp852",    "--addresses",
-                                "--discover",      "--diff",
-                                "--dump",          "With --diff: 0 nothing changed",
-                                "Examples:",       "4 the results could not be written"}) {
-                              EXPECT_TRUE(l.text.contains(QLatin1StringView(part))) << part;
-                          }
-                      }},
-        ArgumentsCase{"HelpWinsOverTargets", {"-h", "192.0.2.1"}, Action::Help},
-        ArgumentsCase{"Version", {"-v"}, Action::Version},
-        ArgumentsCase{"LongVersion", {"--version"}, Action::Version}),
+    ::testing::Values(ArgumentsCase{"Help",
+                                    {"--help"},
+                                    Action::Help,
+                                    "",
+                                    [](const CommandLine& l) {
+                                        for (const char* part :
+                                             {"--file",
+                                              "--timeout",
+                                              "--retries",
+                                              "--rate",
+                                              "--source-port",
+                                              "--port",
+                                              "--all-addresses",
+                                              "--summary",
+                                              "--json",
+                                              "--csv",
+                                              "--mac-format",
+                                              "--quiet",
+                                              "--version",
+                                              "--hosts",
+                                              "--lmhosts",
+                                              "--codepage",
+                                              "cp850, cp852",
+                                              "--addresses",
+                                              "--discover",
+                                              "--diff",
+                                              "--dump",
+                                              "With --diff: 0 nothing changed",
+                                              "--order",
+                                              "--seed",
+                                              "--shard",
+                                              "--exclude",
+                                              "--exclude-file",
+                                              "--resume",
+                                              "--answered",
+                                              "--lookup",
+                                              "--server",
+                                              "--broadcast",
+                                              "--master",
+                                              "--scan",
+                                              "--find-spoofers",
+                                              "Examples:",
+                                              "4 the results could not be written"}) {
+                                            EXPECT_TRUE(l.text.contains(QLatin1StringView(part)))
+                                                << part;
+                                        }
+                                    }},
+                      ArgumentsCase{"HelpWinsOverTargets", {"-h", "192.0.2.1"}, Action::Help},
+                      ArgumentsCase{"Version", {"-v"}, Action::Version},
+                      ArgumentsCase{"LongVersion", {"--version"}, Action::Version}),
     [](const auto& row) { return std::string(row.param.label); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -250,6 +343,84 @@ INSTANTIATE_TEST_SUITE_P(
                       Action::Usage,
                       "--diff prints the changes as text, or as JSON lines with --json; it "
                       "takes no other output form"},
+        ArgumentsCase{"OrderUnknown",
+                      {"--order", "reverse", "x"},
+                      Action::Usage,
+                      "--order must be given or random"},
+        ArgumentsCase{"SeedWithoutRandomOrder",
+                      {"--seed", "4", "x"},
+                      Action::Usage,
+                      "--seed is the seed of --order random; give that too"},
+        ArgumentsCase{"SeedNegative",
+                      {"--order", "random", "--seed", "-1", "x"},
+                      Action::Usage,
+                      "--seed must be 0 to 18446744073709551615"},
+        ArgumentsCase{"SeedTooLarge",
+                      {"--order", "random", "--seed", "18446744073709551616", "x"},
+                      Action::Usage,
+                      "--seed must be 0 to 18446744073709551615"},
+        ArgumentsCase{"ShardBeyondItsCount",
+                      {"--shard", "5/4", "x"},
+                      Action::Usage,
+                      "--shard must be K/N with 1 <= K <= N <= 1000000, e.g. 2/4"},
+        ArgumentsCase{"ShardZero",
+                      {"--shard", "0/4", "x"},
+                      Action::Usage,
+                      "--shard must be K/N with 1 <= K <= N <= 1000000, e.g. 2/4"},
+        ArgumentsCase{"ShardWithoutCount",
+                      {"--shard", "2", "x"},
+                      Action::Usage,
+                      "--shard must be K/N with 1 <= K <= N <= 1000000, e.g. 2/4"},
+        ArgumentsCase{"ShardOfRandomOrderWithoutSeed",
+                      {"--order", "random", "--shard", "2/4", "x"},
+                      Action::Usage,
+                      "--shard with --order random needs --seed, the same for every share"},
+        ArgumentsCase{"AnsweredWithDiff",
+                      {"--answered", "--diff", "last.jsonl", "x"},
+                      Action::Usage,
+                      "--answered chooses the hosts listed; --diff lists changes instead"},
+        ArgumentsCase{"LookupWithoutServer",
+                      {"--lookup", "FILES"},
+                      Action::Usage,
+                      "--lookup asks one name server (--server ADDRESS) or one broadcast address "
+                      "(--broadcast BROADCAST); give one of them"},
+        ArgumentsCase{"LookupNameTooLong",
+                      {"--lookup", "ABCDEFGHIJKLMNOP", "--server", "192.0.2.2"},
+                      Action::Usage,
+                      "--lookup takes a NetBIOS name of 1 to 15 characters, #XX after it for the "
+                      "suffix, e.g. FILES#20"},
+        ArgumentsCase{"LookupBadSuffix",
+                      {"--lookup", "FILES#2", "--server", "192.0.2.2"},
+                      Action::Usage,
+                      "--lookup takes a NetBIOS name of 1 to 15 characters, #XX after it for the "
+                      "suffix, e.g. FILES#20"},
+        ArgumentsCase{"MasterWithSuffix",
+                      {"--master", "LAB#1B", "--server", "192.0.2.2"},
+                      Action::Usage,
+                      "--master takes a workgroup name of 1 to 15 characters, or - for any master "
+                      "browser"},
+        ArgumentsCase{"LookupWithTargets",
+                      {"--lookup", "FILES", "--server", "192.0.2.2", "192.0.2.0/24"},
+                      Action::Usage,
+                      "--lookup, --master and --find-spoofers ask no targets; they write a table, "
+                      "--summary, --json or --csv"},
+        ArgumentsCase{"ServerWithoutLookup",
+                      {"--server", "192.0.2.2", "x"},
+                      Action::Usage,
+                      "--server and --broadcast say whom --lookup or --master asks"},
+        ArgumentsCase{"ScanWithoutMaster",
+                      {"--scan", "x"},
+                      Action::Usage,
+                      "--scan asks the master browser that --master finds; give --master"},
+        ArgumentsCase{"FindSpoofersAtAMulticastAddress",
+                      {"--find-spoofers", "224.0.0.1"},
+                      Action::Usage,
+                      "--find-spoofers '224.0.0.1': not a broadcast address"},
+        ArgumentsCase{"ResumeWithoutJson",
+                      {"--resume", "part.jsonl", "x"},
+                      Action::Usage,
+                      "--resume continues an interrupted --json output; give --json too (and no "
+                      "--diff)"},
         ArgumentsCase{"DiffWithoutFile",
                       {"--diff", "", "x"},
                       Action::Usage,

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <cstdio>
+#include <set>
 #include <thread>
 
 #include "cli/scan_command.h"
@@ -535,6 +536,206 @@ TEST(SlowLinkRun, DefaultsSayWhichTimeoutWouldHaveWaitedAndItDoes) {
         EXPECT_EQ(rerun.out.count(QStringLiteral("(rtt ")), 20) << rerun.out.toStdString();
         EXPECT_TRUE(rerun.err.isEmpty()) << rerun.err.toStdString();
     }
+}
+
+std::vector<std::uint32_t> sentTo(const ScriptedNetwork& net) {
+    std::vector<std::uint32_t> addresses;
+    for (const ScriptedNetwork::Sent& sent : net.sent()) {
+        addresses.push_back(sent.address);
+    }
+    return addresses;
+}
+
+QStringList jsonAddresses(const QString& out) {
+    QStringList addresses;
+    for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts)) {
+        addresses << jsonLine(line)[u"address"].toString();
+    }
+    return addresses;
+}
+
+// Exclusions from the command line and a file, reserved blocks that are no targets among
+// them: not one datagram goes to an excluded address, and the count is said.
+TEST(ExcludeRun, ExcludedAddressesAreNeverAskedAndCounted) {
+    QTemporaryFile reserved;
+    ASSERT_TRUE(reserved.open());
+    reserved.write("# reserved\n0.0.0.0/8 224.0.0.0/4, 240.0.0.0/4\n198.18.0.12  # a printer\n");
+    reserved.flush();
+    ScriptedNetwork net;
+    wire(net, {{lab(2), {tableOf({entry("HOST02", 0x00, 0x0400)})}}});
+    const CliRun excluded =
+        run({"--json", "198.18.0.0/28", "--exclude", "198.18.0.3,198.18.0.8-10", "--exclude",
+             "198.18.0.0/31", "--exclude-file", reserved.fileName()},
+            net);
+    EXPECT_EQ(excluded.status, 1);
+    EXPECT_EQ(excluded.err, QStringLiteral("norvex-cli: 6 of 14 targets left out by --exclude\n"));
+    const std::vector<std::uint32_t> asked{lab(2), lab(4),  lab(5),  lab(6),
+                                           lab(7), lab(11), lab(13), lab(14)};
+    const std::vector<std::uint32_t> sent = sentTo(net);
+    EXPECT_EQ(std::set<std::uint32_t>(sent.begin(), sent.end()),
+              std::set<std::uint32_t>(asked.begin(), asked.end()));
+    EXPECT_EQ(jsonAddresses(excluded.out).size(), 8);
+
+    ScriptedNetwork none;
+    const CliRun everything = run({"198.18.0.1-2", "--exclude", "198.18.0.0/24"}, none);
+    EXPECT_EQ(everything.status, 0);
+    EXPECT_TRUE(none.sent().empty());
+    EXPECT_EQ(everything.err, QStringLiteral("norvex-cli: 2 of 2 targets left out by --exclude\n"));
+
+    const CliRun wrong = run({"198.18.0.1", "--exclude", "198.18.0.300"}, none);
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_TRUE(wrong.err.startsWith(QStringLiteral("norvex-cli: --exclude '198.18.0.300': ")))
+        << wrong.err.toStdString();
+}
+
+// An interrupted scan (its output cut inside a record, as a kill leaves it) continued with
+// --resume: the hosts with an outcome are not asked again, and the whole records of both
+// outputs are every target once, with the outcomes of one whole scan.
+TEST(ResumeRun, ContinuedScanAsksOnlyWhatIsLeft) {
+    const std::map<std::uint32_t, Host> hosts{{lab(3), {tableOf({entry("HOST03", 0x00, 0x0400)})}},
+                                              {lab(9), {tableOf({entry("HOST09", 0x00, 0x0400)})}}};
+    ScriptedNetwork whole;
+    wire(whole, hosts);
+    const QStringList targets{"--json", "--order", "random", "--seed", "11", "198.18.0.0/28"};
+    const CliRun all = run(targets, whole);
+    QStringList lines = all.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 14);
+
+    QTemporaryFile part;
+    ASSERT_TRUE(part.open());
+    const QStringList done = lines.mid(0, 5);
+    part.write((done.join(u'\n') + u'\n' + lines[5].left(40)).toUtf8());
+    part.flush();
+    ScriptedNetwork rest;
+    wire(rest, hosts);
+    const CliRun resumed = run(targets + QStringList{"--resume", part.fileName()}, rest);
+    EXPECT_TRUE(resumed.err.contains(
+        QStringLiteral("norvex-cli: 5 of 14 targets have an outcome in %1, not asked again")
+            .arg(part.fileName())))
+        << resumed.err.toStdString();
+    EXPECT_TRUE(resumed.err.contains(QStringLiteral("line 6: ")));  // the record cut short
+
+    const QStringList earlier = jsonAddresses(done.join(u'\n'));
+    const QStringList later = jsonAddresses(resumed.out);
+    for (const std::uint32_t address : sentTo(rest)) {
+        EXPECT_FALSE(earlier.contains(cli::addressText(address)));
+    }
+    QStringList both = earlier + later;
+    both.sort();
+    QStringList expected = jsonAddresses(all.out);
+    expected.sort();
+    EXPECT_EQ(both, expected);
+    QStringList outcomes;
+    QStringList expectedOutcomes;
+    for (const QString& line : done + resumed.out.split(u'\n', Qt::SkipEmptyParts)) {
+        const QJsonObject host = jsonLine(line);
+        outcomes << host[u"address"].toString() + u' ' + host[u"outcome"].toString();
+    }
+    for (const QString& line : lines) {
+        const QJsonObject host = jsonLine(line);
+        expectedOutcomes << host[u"address"].toString() + u' ' + host[u"outcome"].toString();
+    }
+    outcomes.sort();
+    expectedOutcomes.sort();
+    EXPECT_EQ(outcomes, expectedOutcomes);
+
+    // Killed before it wrote a line: everything is asked.
+    QTemporaryFile nothing;
+    ASSERT_TRUE(nothing.open());
+    ScriptedNetwork again;
+    const CliRun fromStart = run(targets + QStringList{"--resume", nothing.fileName()}, again);
+    EXPECT_EQ(fromStart.err,
+              QStringLiteral("norvex-cli: 0 of 14 targets have an outcome in %1, not asked again\n")
+                  .arg(nothing.fileName()));
+    EXPECT_EQ(jsonAddresses(fromStart.out).size(), 14);
+}
+
+// Only hosts that answered, well or not, are listed, in every form; the rest are counted.
+TEST(AnsweredRun, ListsAnsweringAndMalformedHostsAndCountsTheRest) {
+    ScriptedNetwork net;
+    wire(net, {{lab(1), {tableOf({entry("HOST01", 0x00, 0x0400)})}},
+               {lab(2), {nbns_test::cut(tableOf({entry("HOST02", 0x00, 0x0400)}), 20)}}});
+    const QStringList targets{"--answered", "198.18.0.1-4"};
+    const CliRun summary = run(targets + QStringList{"--summary"}, net);
+    EXPECT_EQ(summary.status, 1);
+    const QStringList lines = summary.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << summary.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("198.18.0.1 ")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("198.18.0.2 ")) &&
+                lines[1].contains(u"malformed"));
+    const QString counted =
+        QStringLiteral("norvex-cli: 2 of 4 hosts not listed, without an answer: 2 no reply\n");
+    EXPECT_EQ(summary.err, counted);
+
+    const CliRun table = run(targets, net);
+    EXPECT_TRUE(table.out.contains(QStringLiteral("198.18.0.2  malformed")))
+        << table.out.toStdString();
+    EXPECT_FALSE(table.out.contains(QStringLiteral("198.18.0.3")));
+    EXPECT_EQ(table.err, counted);
+    const CliRun json = run(targets + QStringList{"--json"}, net);
+    EXPECT_EQ(jsonAddresses(json.out), (QStringList{"198.18.0.1", "198.18.0.2"}));
+    EXPECT_EQ(jsonAddresses(run({"--json", "198.18.0.1-4"}, net).out).size(), 4);
+}
+
+// A name server's answer with every address of the name, in each form; a broadcast
+// that nodes answer for names nobody holds reports each of them once, with its MAC.
+TEST(LookupRun, ServerAnswerInEachFormAndNodesAnsweringForAnyName) {
+    ScriptedNetwork net;
+    std::map<std::uint32_t, Host> hosts = officeHosts();
+    hosts[lab(10)].registered = {lab(10), lab(110)};
+    wire(net, hosts);
+    const QStringList lookup{"--lookup", "dc01", "--server", "198.18.0.10"};
+    const CliRun json = run(lookup + QStringList{"--json"}, net);
+    EXPECT_EQ(json.status, 0) << json.err.toStdString();
+    EXPECT_EQ(jsonAddresses(json.out), (QStringList{"198.18.0.10", "198.18.0.110"}));
+    const QJsonObject first = jsonLine(json.out.section(u'\n', 0, 0));
+    EXPECT_EQ(first[u"name"].toString(), QStringLiteral("DC01"));
+    EXPECT_EQ(first[u"type"].toString(), QStringLiteral("UNIQUE"));
+    EXPECT_EQ(first[u"answered_by"].toString(), QStringLiteral("198.18.0.10"));
+    EXPECT_EQ(run(lookup, net).out,
+              QStringLiteral("DC01<00>\n"
+                             "  198.18.0.10     UNIQUE B-node  answered by 198.18.0.10\n"
+                             "  198.18.0.110    UNIQUE B-node  answered by 198.18.0.10\n"));
+    EXPECT_EQ(run(lookup + QStringList{"--csv"}, net).out,
+              QStringLiteral("name,suffix,address,type,node_type,flags,answered_by\r\n"
+                             "DC01,0,198.18.0.10,UNIQUE,B,0,198.18.0.10\r\n"
+                             "DC01,0,198.18.0.110,UNIQUE,B,0,198.18.0.10\r\n"));
+    const CliRun nobody = run({"--lookup", "DC01", "--server", "198.18.0.11"}, net);
+    EXPECT_EQ(nobody.status, 1);
+    EXPECT_EQ(nobody.err,
+              QStringLiteral("norvex-cli: nobody holds DC01<00> (asked 198.18.0.11: no reply)\n"));
+
+    ScriptedNetwork broadcast;
+    hosts[lab(11)].discoveryAnswers = 2;
+    wire(broadcast, hosts, lab(255));
+    const CliRun spoofers = run({"--find-spoofers", "198.18.0.255", "--summary"}, broadcast);
+    EXPECT_EQ(spoofers.status, 1) << spoofers.err.toStdString();
+    const QStringList lines = spoofers.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << spoofers.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("198.18.0.11     -                 ")));
+    EXPECT_EQ(lines[0].count(QStringLiteral("<00>")), 3);
+    std::set<std::uint32_t> asked;
+    for (const std::uint32_t address : sentTo(broadcast)) {
+        asked.insert(address);
+    }
+    EXPECT_EQ(asked, (std::set<std::uint32_t>{lab(255), lab(11)}));  // then its node status
+}
+
+// Without --seed the seed chosen is said, and giving it repeats the order.
+TEST(RandomOrderRun, ChosenSeedIsSaidAndRepeatsTheOrder) {
+    ScriptedNetwork first;
+    const CliRun chosen = run({"--json", "--order", "random", "198.18.0.0/26"}, first);
+    static const QRegularExpression said(
+        QStringLiteral("^norvex-cli: random order with --seed ([0-9]+)\n$"));
+    const QRegularExpressionMatch seed = said.match(chosen.err);
+    ASSERT_TRUE(seed.hasMatch()) << chosen.err.toStdString();
+    ScriptedNetwork again;
+    const CliRun repeated =
+        run({"--json", "--order", "random", "--seed", seed.captured(1), "198.18.0.0/26"}, again);
+    EXPECT_TRUE(repeated.err.isEmpty()) << repeated.err.toStdString();
+    EXPECT_EQ(sentTo(again), sentTo(first));
+    EXPECT_NE(jsonAddresses(chosen.out),
+              jsonAddresses(run({"--json", "198.18.0.0/26"}, again).out));
 }
 
 }  // namespace

@@ -746,6 +746,50 @@ TEST(ScanEngineScripted, ResultsComeInTargetOrder) {
     EXPECT_EQ(microseconds(deliveredAt), (std::vector<long>{80000, 80000, 80000}));
 }
 
+// In random order the requests go in the walk's order and each host's result comes as it
+// is done: a silent host holds back nobody.
+TEST(ScanEngineScripted, RandomOrderResultsComeAsHostsAreDone) {
+    ScriptedNetwork net;
+    cli::TargetList targets([](const QString&) { return std::nullopt; });
+    ASSERT_EQ(targets.add(QStringLiteral("192.0.2.1-40")), QString());
+    for (std::uint32_t i = 2; i <= 40; ++i) {
+        net.answer(host(i), {1}, std::chrono::milliseconds(i));
+    }
+    const cli::ScanOptions options{.timeoutMs = 500,
+                                   .retries = 0,
+                                   .selection = {.order = cli::TargetOrder::Random, .seed = 5}};
+    std::vector<std::uint32_t> walked;
+    cli::TargetWalk walk(targets, options.selection);
+    for (std::uint32_t address = 0; walk.next(&address);) {
+        walked.push_back(address);
+    }
+    cli::ScanEngine engine(targets, options, net, net);
+    ASSERT_EQ(engine.open(), QString());
+    std::vector<std::uint32_t> order;
+    std::vector<Duration> deliveredAt;
+    engine.run([&](const cli::HostResult& h) {
+        order.push_back(h.address);
+        deliveredAt.push_back(net.elapsed());
+    });
+    std::vector<std::uint32_t> sent;
+    for (const ScriptedNetwork::Sent& datagram : net.sent()) {
+        sent.push_back(datagram.address);
+    }
+    EXPECT_EQ(sent, walked);
+    ASSERT_EQ(order.size(), 40u);
+    // Host i answers after i ms: the answers come in address order, the silent host last.
+    std::vector<std::uint32_t> byAnswer;
+    for (std::uint32_t i = 2; i <= 40; ++i) {
+        byAnswer.push_back(host(i));
+    }
+    byAnswer.push_back(host(1));
+    EXPECT_EQ(order, byAnswer);
+    // The first answer as it comes; the silent host once its deadline and the grace for a
+    // late answer (a quarter of the deadline, some host having answered in time) are over.
+    EXPECT_EQ(microseconds({deliveredAt.front(), deliveredAt.back()}),
+              (std::vector<long>{2000, 625000}));
+}
+
 TEST(ScanEngineScripted, TimeLimitGivesUpEveryHostWhenNothingCanBeSent) {
     ScriptedNetwork net;
     net.sendFault = [](std::size_t, const cli::OutgoingDatagram&) { return EAGAIN; };
