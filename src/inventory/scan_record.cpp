@@ -109,9 +109,9 @@ public:
         buffer_.reserve(chunk_);
     }
 
-    // The next line without its line feed.
+    // The next line without its line feed. The line keeps its room from one to the next.
     Read next(QByteArray& line) {
-        line.clear();
+        line.resize(0);
         bool tooLong = false;
         while (true) {
             const qsizetype end = buffer_.indexOf('\n', start_);
@@ -281,7 +281,7 @@ ScanFile ReadScanFile(QIODevice& in) {
                        QStringLiteral("longer than %1 bytes").arg(kMaxScanLineBytes));
             continue;
         }
-        if (line.trimmed().isEmpty()) {
+        if (QByteArrayView(line).trimmed().isEmpty()) {
             continue;
         }
         ++lines;

@@ -17,9 +17,10 @@ QString decodedName(std::span<const std::uint8_t, 15> nameBytes) {
         const std::uint8_t byte = nameBytes[i];
         bytes[i] = static_cast<char>(byte < 0x20 ? '.' : byte);
     }
-    // Most names are ASCII, which code page 932 leaves as it is: they need no converter.
+    // Most names are ASCII short of DEL (which code page 932 lacks), and code page 932
+    // leaves those bytes as they are: they need no converter.
     if (std::all_of(nameBytes.begin(), nameBytes.end(),
-                    [](std::uint8_t byte) { return byte < 0x80; })) {
+                    [](std::uint8_t byte) { return byte < 0x7F; })) {
         return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(nameBytes.size()));
     }
     // Opening a converter costs more than decoding a name: one per thread serves them all,
