@@ -88,7 +88,7 @@ bool readName(const QJsonValue& value, ScanName& name, QString* problem) {
 
 void addProblem(ScanFile& file, int line, const QString& text) {
     if (file.problemCount++ < kProblemsKept) {
-        file.problems.append(QStringLiteral("line %1: %2").arg(line).arg(text));
+        file.problems.append(QStringLiteral("line %1: %2").arg(QString::number(line), text));
     }
 }
 
@@ -100,11 +100,18 @@ class LineReader {
 public:
     enum class Read { Line, TooLong, End };
 
-    explicit LineReader(QIODevice& in) : in_(in) {}
+    // The room for one read is taken once, at its size (a resize from empty would round it
+    // up to twice the chunk). A file or buffer that says how much it holds gets no more room
+    // than that and a byte to find its end by; a stream gets a whole chunk.
+    explicit LineReader(QIODevice& in) : in_(in) {
+        const qint64 left = in.isSequential() ? 0 : in.bytesAvailable();
+        chunk_ = left > 0 && left < kChunk ? static_cast<qsizetype>(left) + 1 : kChunk;
+        buffer_.reserve(chunk_);
+    }
 
-    // The next line without its line feed.
+    // The next line without its line feed. The line keeps its room from one to the next.
     Read next(QByteArray& line) {
-        line.clear();
+        line.resize(0);
         bool tooLong = false;
         while (true) {
             const qsizetype end = buffer_.indexOf('\n', start_);
@@ -137,9 +144,9 @@ private:
     static constexpr qsizetype kChunk = 64 * 1024;
 
     bool fill() {
-        buffer_.resize(kChunk);
+        buffer_.resize(chunk_);
         start_ = 0;
-        const qint64 got = in_.read(buffer_.data(), kChunk);
+        const qint64 got = in_.read(buffer_.data(), chunk_);
         if (got < 0) {
             error_ = QStringLiteral("cannot read: %1").arg(in_.errorString());
         }
@@ -148,6 +155,7 @@ private:
     }
 
     QIODevice& in_;
+    qsizetype chunk_ = kChunk;
     QByteArray buffer_;
     qsizetype start_ = 0;
     QString error_;
@@ -273,7 +281,7 @@ ScanFile ReadScanFile(QIODevice& in) {
                        QStringLiteral("longer than %1 bytes").arg(kMaxScanLineBytes));
             continue;
         }
-        if (line.trimmed().isEmpty()) {
+        if (QByteArrayView(line).trimmed().isEmpty()) {
             continue;
         }
         ++lines;

@@ -1,11 +1,14 @@
 #include "query/name_texts.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 #include <array>
 
 namespace basNetBios {
 
-QString NameText(std::span<const std::uint8_t, 15> nameBytes) {
+namespace {
+
+QString decodedName(std::span<const std::uint8_t, 15> nameBytes) {
     // One byte more than the name: a NUL that cannot be the second byte of a double-byte
     // character, so that a lead byte standing last is reported by the decoder instead of
     // being held back as the start of a character that never completes.
@@ -13,6 +16,12 @@ QString NameText(std::span<const std::uint8_t, 15> nameBytes) {
     for (std::size_t i = 0; i < nameBytes.size(); ++i) {
         const std::uint8_t byte = nameBytes[i];
         bytes[i] = static_cast<char>(byte < 0x20 ? '.' : byte);
+    }
+    // Most names are ASCII short of DEL (which code page 932 lacks), and code page 932
+    // leaves those bytes as they are: they need no converter.
+    if (std::all_of(nameBytes.begin(), nameBytes.end(),
+                    [](std::uint8_t byte) { return byte < 0x7F; })) {
+        return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(nameBytes.size()));
     }
     // Opening a converter costs more than decoding a name: one per thread serves them all,
     // each call on its own (stateless, and reset before use).
@@ -27,6 +36,20 @@ QString NameText(std::span<const std::uint8_t, 15> nameBytes) {
     // shown as the replacement character rather than as an invisible control character.
     text.replace(QChar(u'\x1A'), QChar::ReplacementCharacter);
     return text;
+}
+
+}  // namespace
+
+QString NameText(std::span<const std::uint8_t, 15> nameBytes) {
+    // A table lists a name once for each of its suffixes, one after another: the text of
+    // the last name read is kept, and the same bytes again share it.
+    thread_local std::array<std::uint8_t, nbns::kNameBytes> lastBytes{};
+    thread_local QString lastText;
+    if (lastText.isNull() || !std::ranges::equal(nameBytes, lastBytes)) {
+        lastText = decodedName(nameBytes);
+        std::ranges::copy(nameBytes, lastBytes.begin());
+    }
+    return lastText;
 }
 
 QString SuffixText(std::uint8_t suffix) {

@@ -1,6 +1,7 @@
 #include "query/node_status_response.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "nbns/nbns.h"
@@ -24,15 +25,19 @@ NodeStatusTable ReadNodeStatusResponse(const ReceiveBuffer& buffer) {
 
     NodeStatusTable table;
     table.rows.reserve(count);
+    // The last name of the computer in the table is the one shown as its name.
+    std::optional<std::size_t> computer;
     std::size_t offset = nbns::kFirstEntryOffset;
     for (std::size_t i = 0; i < count; ++i, offset += nbns::kEntrySize) {
         const auto name =
             nbns::NameEntry::FromWire(bytes.subspan(offset).first<nbns::kEntrySize>());
-        NameRow row = RowOf(name);
+        table.rows.push_back(RowOf(name));
         if (name.namesComputer()) {
-            table.computerName = nbns::TrimSpaces(row.name);
+            computer = i;
         }
-        table.rows.push_back(std::move(row));
+    }
+    if (computer) {
+        table.computerName = nbns::TrimSpaces(table.rows[*computer].name);
     }
     table.macAddress = nbns::BytesToHex(bytes.subspan(offset, nbns::kMacSize), '\0');
     return table;

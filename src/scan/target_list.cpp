@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringTokenizer>
 #include <algorithm>
 
 namespace cli {
@@ -147,20 +148,33 @@ QString addressText(std::uint32_t address) {
 }
 
 QString escapedText(QByteArrayView bytes) {
+    static constexpr char kHexDigits[] = "0123456789abcdef";
+    // Printable text goes in by runs, one conversion for each, not one for each character;
+    // text that needs no escape is that one conversion.
     QString text;
+    qsizetype run = 0;
+    const auto addRun = [&](qsizetype end) {
+        if (end > run) {
+            text += QString::fromUtf8(bytes.sliced(run, end - run));
+        }
+    };
     for (qsizetype i = 0; i < bytes.size();) {
         if (const qsizetype n = printableSequence(bytes, i); n > 0) {
-            text += QString::fromUtf8(bytes.sliced(i, n));
             i += n;
-        } else if (bytes[i] == '\\') {
-            text += QStringLiteral("\\\\");
-            ++i;
-        } else {
-            text += QStringLiteral("\\x%1").arg(static_cast<std::uint8_t>(bytes[i]), 2, 16,
-                                                QLatin1Char('0'));
-            ++i;
+            continue;
         }
+        addRun(i);
+        const auto byte = static_cast<std::uint8_t>(bytes[i]);
+        if (byte == '\\') {
+            text += u"\\\\";
+        } else {
+            text += u"\\x";
+            text += QLatin1Char(kHexDigits[byte >> 4]);
+            text += QLatin1Char(kHexDigits[byte & 0x0F]);
+        }
+        run = ++i;
     }
+    addRun(bytes.size());
     return text;
 }
 
@@ -172,12 +186,11 @@ std::optional<std::uint32_t> parseDotted(const QString& text, QString* fault,
         }
         return std::nullopt;
     };
-    const QStringList parts = text.split(u'.');
-    if (parts.size() != 4) {
+    if (text.count(u'.') != 3) {
         return std::nullopt;
     }
     std::uint32_t address = 0;
-    for (const QString& part : parts) {
+    for (const QStringView part : qTokenize(text, u'.')) {
         if (part.isEmpty() || part.size() > 3 ||
             !std::all_of(part.begin(), part.end(),
                          [](QChar c) { return c >= u'0' && c <= u'9'; })) {
