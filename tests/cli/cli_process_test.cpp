@@ -190,9 +190,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, FullDiskTest,
                                            FullDiskCase{"Version", {"--version"}, false}),
                          [](const auto& row) { return std::string(row.param.label); });
 
-// A pipe whose reader has gone (closed before the program starts): a write error with its
-// message, not a silent end by SIGPIPE.
-TEST(CliProcess, ClosedPipeIsAWriteError) {
+// Standard output that cannot take a byte from the start: a pipe whose reader has gone
+// (closed before the program starts), or no standard output at all (`>&-`). A write error
+// that says which, not a silent end by SIGPIPE nor the error of whatever descriptor took
+// the number.
+struct UnwritableCase {
+    const char* label;
+    bool closed;  // no descriptor 1; else a pipe without reader
+    QStringList arguments;
+    const char* message;
+};
+
+class UnwritableOutputTest : public ::testing::TestWithParam<UnwritableCase> {};
+
+TEST_P(UnwritableOutputTest, SaysWhyAndExitsWithFour) {
+    const std::map<std::uint32_t, Script> scripts = {{loopback(65), Script::Answer}};
+    const cli_test::ScriptedResponders peers(scripts);
     int out[2];
     int err[2];
     ASSERT_EQ(::pipe(out), 0);
@@ -200,13 +213,25 @@ TEST(CliProcess, ClosedPipeIsAWriteError) {
     ::close(out[0]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    if (GetParam().closed) {
+        posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    }
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    char program[] = NORVEX_CLI_PATH;
-    char help[] = "--help";
-    char* argv[] = {program, help, nullptr};
+    QStringList arguments = GetParam().arguments;
+    arguments.replaceInStrings(QStringLiteral("PORT"), QString::number(peers.port()));
+    std::vector<QByteArray> words{NORVEX_CLI_PATH};
+    for (const QString& argument : arguments) {
+        words.push_back(argument.toUtf8());
+    }
+    std::vector<char*> argv;
+    for (QByteArray& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    ASSERT_EQ(::posix_spawn(&pid, program, &actions, nullptr, argv, environ), 0);
+    ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     ::close(err[1]);
@@ -220,7 +245,36 @@ TEST(CliProcess, ClosedPipeIsAWriteError) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 4);
-    EXPECT_EQ(message, QByteArray("norvex-cli: write error: Broken pipe\n"));
+    EXPECT_EQ(message, QByteArray(GetParam().message));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnwritableOutputTest,
+    ::testing::Values(
+        UnwritableCase{
+            "PipeWithoutReader", false, {"--help"}, "norvex-cli: write error: Broken pipe\n"},
+        UnwritableCase{
+            "ClosedHelp", true, {"--help"}, "norvex-cli: write error: standard output is closed\n"},
+        UnwritableCase{"ClosedVersion",
+                       true,
+                       {"--version"},
+                       "norvex-cli: write error: standard output is closed\n"},
+        UnwritableCase{"ClosedJsonScan",
+                       true,
+                       {"--json", "-t", "300", "-r", "0", "--port", "PORT", "127.0.0.65"},
+                       "norvex-cli: write error: standard output is closed\n"}),
+    [](const auto& row) { return std::string(row.param.label); });
+
+// A list saved by an editor that starts UTF-8 with a byte order mark.
+TEST(CliProcess, ListFileWithByteOrderMarkIsRead) {
+    const std::map<std::uint32_t, Script> scripts = {{loopback(66), Script::Answer}};
+    const cli_test::ScriptedResponders peers(scripts);
+    const CliRun run = runCli({"--summary", "--port", QString::number(peers.port()), "-f", "-"},
+                              "\xef\xbb\xbf"
+                              "127.0.0.66\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("127.0.0.66      H66 ")))
+        << run.out.toStdString();
 }
 
 TEST(CliProcess, BusySourcePortCannotScan) {
