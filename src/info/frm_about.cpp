@@ -9,10 +9,10 @@
 #include "info/system_info.h"
 #include "info/window_frame.h"
 #include "platform/pointer.h"
+#include "product/application.h"
+#include "sockets/app_error.h"
 #include "ui_common/twips.h"
 #include "ui_common/window_placement.h"
-#include "sockets/app_error.h"
-#include "product/application.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <stdexcept>
 
 #include "info/window_frame.h"
-#include "platform/pointer.h"
 #include "nbns/name_reference.h"
-#include "sockets/app_error.h"
+#include "platform/pointer.h"
 #include "product/application.h"
+#include "sockets/app_error.h"
 #include "ui_common/twips.h"
 #include "ui_common/window_placement.h"
 
