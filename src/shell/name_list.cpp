@@ -5,6 +5,7 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 
+#include "shell/name_list_accessible.h"
 #include "ui_common/column_widths.h"
 
 namespace {
@@ -38,6 +39,7 @@ public:
 }  // namespace
 
 NameList::NameList(QWidget* parent) : QTreeWidget(parent) {
+    installNameListAccessibility();
     setItemDelegate(new RowDelegate(this));
 }
 

@@ -78,6 +78,11 @@ std::vector<QByteArray> LoopbackResponder::requests() const {
     return requests_;
 }
 
+void LoopbackResponder::forgetRequests() {
+    const std::lock_guard lock(mutex_);
+    requests_.clear();
+}
+
 bool LoopbackResponder::waitUntilAnswered(int count) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (answered_ < count && std::chrono::steady_clock::now() < deadline) {

@@ -23,6 +23,8 @@ public:
 
     std::uint16_t port() const { return port_; }
     std::vector<QByteArray> requests() const;
+    // Drops the requests kept so far, for a long run that reads none of them.
+    void forgetRequests();
     // Blocks until `count` requests have been answered, or about two seconds have passed.
     bool waitUntilAnswered(int count) const;
 
