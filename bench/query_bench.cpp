@@ -22,9 +22,9 @@
 #include <thread>
 #include <vector>
 
-#include "shell/query_texts.h"
 #include "shell/bas_norvex.h"
 #include "shell/frm_norvex.h"
+#include "shell/query_texts.h"
 #include "support/captures/captures.h"
 
 // The system's socket headers come after the program's: its socket stand-in declares

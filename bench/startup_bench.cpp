@@ -27,12 +27,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/message_boxes.h"
+#include "process_memory.h"
 #include "shell/bas_norvex.h"
 #include "shell/frm_norvex.h"
 #include "shell/message_box_window.h"
@@ -47,17 +47,6 @@ long long monotonicNs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
-}
-
-long peakResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-        }
-    }
-    return -1;
 }
 
 // Ends the event loop once the first exposed window has been painted: the expose
@@ -120,7 +109,7 @@ int runChild(const char* kind, long long startNs, char* program) {
         bare->show();
     }
     QApplication::exec();
-    std::printf("%lld %ld\n", exposure.elapsedNs(), peakResidentKiB());
+    std::printf("%lld %ld\n", exposure.elapsedNs(), processMemoryKiB("VmHWM"));
     std::fflush(stdout);
     // The figures are out; the teardown is not part of start-up.
     ::_exit(0);

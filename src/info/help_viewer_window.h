@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class HelpBrowser;
 class QTextBrowser;
 
 class HelpViewerWindow : public QWidget {
@@ -17,12 +18,14 @@ public:
 
     HelpViewerWindow();
 
-    // Shows the file's contents, or the viewer's message when the file cannot be read, is
-    // larger than kMaxFileBytes or is not HTML.
+    // Shows the file's contents, or the viewer's message when the file is no regular file
+    // or cannot be read, is larger than kMaxFileBytes, is not HTML or would take the rich
+    // text engine too long (help_document.h). Its images and style sheets come only from
+    // regular files in its own folder (help_resources.h).
     void showContents(const QString& helpFile);
 
-    QTextBrowser* browser() const { return browser_; }
+    QTextBrowser* browser() const;
 
 private:
-    QTextBrowser* browser_;
+    HelpBrowser* browser_;
 };

@@ -65,8 +65,10 @@ bool OutputSink::writeAll(QByteArrayView bytes, std::span<const qsizetype> recor
                     ::lseek(fd_, end - partial, SEEK_SET);
                 }
             }
-            error_ =
-                QStringLiteral("write error: %1").arg(QString::fromLocal8Bit(std::strerror(code)));
+            // Closed by the caller (`>&-`): strerror would say "Bad file descriptor".
+            error_ = QStringLiteral("write error: %1")
+                         .arg(code == EBADF ? QStringLiteral("standard output is closed")
+                                            : QString::fromLocal8Bit(std::strerror(code)));
             readerGone_ = code == EPIPE;
             return false;
         }

@@ -59,8 +59,16 @@ QString whyNotForOneHost(AddressRange range) {
              QLatin1StringView(what));
 }
 
-// Length of the UTF-8 sequence at bytes[i] when it is one, encodes no control character
-// and no surrogate, and is the shortest form; 0 otherwise.
+// Characters that take no room on a terminal or reorder the text around them: zero-width
+// spaces and joiners, bidirectional controls, the byte order mark. Printed as they are, a
+// message would show a word that looks fine.
+bool isInvisibleFormat(char32_t c) {
+    return (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF;
+}
+
+// Length of the UTF-8 sequence at bytes[i] when it is one, encodes no control character,
+// no invisible format character and no surrogate, and is the shortest form; 0 otherwise.
 qsizetype printableSequence(QByteArrayView bytes, qsizetype i) {
     const auto byte = [&bytes](qsizetype at) { return static_cast<std::uint8_t>(bytes[at]); };
     const std::uint8_t lead = byte(i);
@@ -80,7 +88,7 @@ qsizetype printableSequence(QByteArrayView bytes, qsizetype i) {
     }
     const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
     if (c < smallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) ||
-        (c >= 0x80 && c <= 0x9F)) {
+        (c >= 0x80 && c <= 0x9F) || isInvisibleFormat(c)) {
         return 0;
     }
     return length;
@@ -332,6 +340,10 @@ QString TargetList::addFile(const QString& path) {
         // Without its line break a line ended at the file's end or at the limit.
         if (line.endsWith('\n')) {
             line.chop(1);
+        }
+        // Editors on Windows start a UTF-8 file with a byte order mark.
+        if (number == 1 && line.startsWith("\xEF\xBB\xBF")) {
+            line.remove(0, 3);
         }
         if (line.size() > kMaxLineBytes) {
             return QStringLiteral("%1:%2: line longer than %3 bytes")

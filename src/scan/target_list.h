@@ -91,8 +91,9 @@ std::optional<std::uint32_t> parseDotted(const QString& text, QString* fault = n
 // "192.0.2.1" for 0xC0000201.
 QString addressText(std::uint32_t address);
 
-// Text from an untrusted source made safe to print on a terminal: control characters and
-// bytes that are not UTF-8 as \xNN, a backslash as \\, everything else as it is.
+// Text from an untrusted source made safe to print on a terminal: control characters,
+// invisible ones (zero-width, bidirectional controls, U+FEFF) and bytes that are not UTF-8
+// as \xNN, a backslash as \\, everything else as it is.
 QString escapedText(QByteArrayView bytes);
 
 }  // namespace cli

@@ -11,6 +11,7 @@
 #include <QToolTip>
 #include <algorithm>
 
+#include "shell/name_list_accessible.h"
 #include "ui_common/column_widths.h"
 
 namespace {
@@ -47,6 +48,7 @@ public:
 }  // namespace
 
 NameList::NameList(QWidget* parent) : QTreeWidget(parent) {
+    installNameListAccessibility();
     setItemDelegate(new RowDelegate(this));
     // Rows are picked with the mouse (Shift and Ctrl widen the pick) for the context menu to
     // copy; the keyboard focus goes back to the target box all the same.

@@ -253,14 +253,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, FullDiskTest,
                                            FullDiskCase{"Version", {"--version"}, false}),
                          [](const auto& row) { return std::string(row.param.label); });
 
-struct ClosedPipeRun {
+struct UnwritableRun {
     int status = -1;
     QByteArray err;
 };
 
-// Runs norvex-cli with standard output into a pipe whose reader has gone (closed before
-// the program starts).
-ClosedPipeRun runIntoClosedPipe(const QStringList& arguments) {
+// Runs norvex-cli with a standard output that cannot take a byte from the start: a pipe
+// whose reader has gone (closed before the program starts), or, when `closed`, no
+// standard output at all (`>&-`).
+UnwritableRun runUnwritable(const QStringList& arguments, bool closed = false) {
     int out[2];
     int err[2];
     EXPECT_EQ(::pipe(out), 0);
@@ -268,7 +269,11 @@ ClosedPipeRun runIntoClosedPipe(const QStringList& arguments) {
     ::close(out[0]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    if (closed) {
+        posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    }
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
     std::vector<QByteArray> words = {QByteArray(NORVEX_CLI_PATH)};
     for (const QString& argument : arguments) {
@@ -284,7 +289,7 @@ ClosedPipeRun runIntoClosedPipe(const QStringList& arguments) {
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     ::close(err[1]);
-    ClosedPipeRun run;
+    UnwritableRun run;
     char buffer[256];
     for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;) {
         run.err.append(buffer, n);
@@ -300,15 +305,56 @@ ClosedPipeRun runIntoClosedPipe(const QStringList& arguments) {
 // A reader that has gone (`norvex-cli ... | head`) has what it wanted: the program ends
 // at the failed write, with exit status 4 and without a word, as the standard tools do.
 TEST(CliProcess, ClosedPipeEndsQuietly) {
-    const ClosedPipeRun help = runIntoClosedPipe({QStringLiteral("--help")});
+    const UnwritableRun help = runUnwritable({QStringLiteral("--help")});
     EXPECT_EQ(help.status, 4);
     EXPECT_EQ(help.err, QByteArray());
 
-    const test_support::LoopbackPeer peers(cli_test::hostBehaviours({{loopback(74), Script::Answer}}));
-    const ClosedPipeRun scan = runIntoClosedPipe(
+    const test_support::LoopbackPeer peers(
+        cli_test::hostBehaviours({{loopback(74), Script::Answer}}));
+    const UnwritableRun scan = runUnwritable(
         {QStringLiteral("--port"), QString::number(peers.port()), QStringLiteral("127.0.0.74")});
     EXPECT_EQ(scan.status, 4);
     EXPECT_EQ(scan.err, QByteArray());
+}
+
+// No standard output at all (`>&-`): a write error that says so, not the error of whatever
+// descriptor took the number.
+struct ClosedOutputCase {
+    const char* label;
+    QStringList arguments;
+};
+
+class ClosedOutputTest : public ::testing::TestWithParam<ClosedOutputCase> {};
+
+TEST_P(ClosedOutputTest, SaysStandardOutputIsClosed) {
+    const test_support::LoopbackPeer peers(
+        cli_test::hostBehaviours({{loopback(65), Script::Answer}}));
+    QStringList arguments = GetParam().arguments;
+    arguments.replaceInStrings(QStringLiteral("PORT"), QString::number(peers.port()));
+    const UnwritableRun run = runUnwritable(arguments, true);
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.err, QByteArray("norvex-cli: write error: standard output is closed\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClosedOutputTest,
+    ::testing::Values(
+        ClosedOutputCase{"ClosedHelp", {"--help"}},
+        ClosedOutputCase{"ClosedVersion", {"--version"}},
+        ClosedOutputCase{"ClosedJsonScan",
+                         {"--json", "-t", "300", "-r", "0", "--port", "PORT", "127.0.0.65"}}),
+    [](const auto& row) { return std::string(row.param.label); });
+
+// A list saved by an editor that starts UTF-8 with a byte order mark.
+TEST(CliProcess, ListFileWithByteOrderMarkIsRead) {
+    const std::map<std::uint32_t, Script> scripts = {{loopback(66), Script::Answer}};
+    const test_support::LoopbackPeer peers(cli_test::hostBehaviours(scripts));
+    const CliRun run = runCli({"--summary", "--port", QString::number(peers.port()), "-f", "-"},
+                              "\xef\xbb\xbf"
+                              "127.0.0.66\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("127.0.0.66      H66 ")))
+        << run.out.toStdString();
 }
 
 TEST(CliProcess, BusySourcePortCannotScan) {

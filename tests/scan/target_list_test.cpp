@@ -277,7 +277,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TargetListFile, ReadsWordsCommentsAndReportsLine) {
     QTemporaryFile file;
     ASSERT_TRUE(file.open());
-    file.write("# lab hosts\n192.0.2.1, 192.0.2.2\n\n  fileserver   # by name\n192.0.2.1-3\n");
+    // Saved by an editor that starts UTF-8 with a byte order mark.
+    file.write(
+        "\xef\xbb\xbf# lab hosts\n192.0.2.1, 192.0.2.2\n\n  fileserver   # by name\n192.0.2.1-3\n");
     file.flush();
     TargetList targets(fakeResolver);
     EXPECT_EQ(targets.addFile(file.fileName()), QString());
@@ -343,6 +345,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "a\xc2\x9b"
                     "2J\n",
                     "1: 'a\\xc2\\x9b2J': not an address, CIDR block, range or host name"},
+        BadFileCase{"ByteOrderMarkAfterTheStartEscaped",
+                    "192.0.2.1\n\xef\xbb\xbf"
+                    "192.0.2.2\n",
+                    "2: '\\xef\\xbb\\xbf192.0.2.2': not an address, CIDR block, range or host "
+                    "name"},
+        BadFileCase{"ByteOrderMarkTwiceEscaped",
+                    "\xef\xbb\xbf\xef\xbb\xbf"
+                    "192.0.2.1\n",
+                    "1: '\\xef\\xbb\\xbf192.0.2.1': not an address, CIDR block, range or host "
+                    "name"},
+        BadFileCase{"BidirectionalOverrideEscaped",
+                    "host\xe2\x80\xae"
+                    "moc\n",
+                    "1: 'host\\xe2\\x80\\xaemoc': not an address, CIDR block, range or host name"},
         BadFileCase{"OverlongEncodingEscaped",
                     "a\xc0\xaf"
                     "b\n",

@@ -130,6 +130,12 @@ std::vector<Request> LoopbackPeer::requests() const {
     return requests_;
 }
 
+void LoopbackPeer::forgetRequests() {
+    const std::lock_guard lock(mutex_);
+    requests_.clear();
+    requests_.shrink_to_fit();
+}
+
 std::vector<Request> LoopbackPeer::requestsTo(std::uint32_t address) const {
     std::vector<Request> result;
     for (Request& request : requests()) {

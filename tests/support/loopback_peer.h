@@ -67,6 +67,8 @@ public:
 
     std::uint16_t port() const { return port_; }
     std::vector<Request> requests() const;
+    // Drops what requests() holds, so that a long run keeps no memory of its own.
+    void forgetRequests();
     std::vector<Request> requestsTo(std::uint32_t address) const;
     // Blocks until `count` requests have been served, or about two seconds have passed.
     bool waitUntilAnswered(int count) const;
