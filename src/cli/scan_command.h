@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "cli/command_line.h"
-#include "scan/datagram_socket.h"
 #include "inventory/vendor_registry.h"
+#include "scan/datagram_socket.h"
 
 namespace cli {
 

@@ -25,7 +25,8 @@ QString padded(const QString& text, int width) {
 }  // namespace
 
 QString nameWithSuffix(const QString& name, std::uint8_t suffix) {
-    return QStringLiteral("%1<%2>").arg(name, QStringLiteral("%1").arg(suffix, 2, 16, QLatin1Char('0')).toUpper());
+    return QStringLiteral("%1<%2>").arg(
+        name, QStringLiteral("%1").arg(suffix, 2, 16, QLatin1Char('0')).toUpper());
 }
 
 QString lookupText(OutputFormat format, const QString& name, std::uint8_t suffix,

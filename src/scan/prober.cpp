@@ -147,8 +147,7 @@ RetrySchedule Prober::schedule() const {
 // the grace is then as long as the deadline, else a quarter of it.
 Prober::TimePoint::duration Prober::grace() const {
     const auto deadline = schedule().deadline();
-    return std::min<TimePoint::duration>(answeredInTime_ ? deadline / 4 : deadline,
-                                         kLongestGrace);
+    return std::min<TimePoint::duration>(answeredInTime_ ? deadline / 4 : deadline, kLongestGrace);
 }
 
 void Prober::sampleRoundTrip(TimePoint firstSent, TimePoint arrived) {

@@ -13,8 +13,7 @@ class RetrySchedule {
 public:
     using Duration = std::chrono::nanoseconds;
 
-    RetrySchedule(Duration timeout, int resends)
-        : timeout_(timeout), resends_(resends) {}
+    RetrySchedule(Duration timeout, int resends) : timeout_(timeout), resends_(resends) {}
 
     int requests() const { return resends_ + 1; }
     // After the first request: when request k (0 the first, requests() - 1 the last) is due.

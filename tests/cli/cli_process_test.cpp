@@ -336,14 +336,13 @@ TEST_P(ClosedOutputTest, SaysStandardOutputIsClosed) {
     EXPECT_EQ(run.err, QByteArray("norvex-cli: write error: standard output is closed\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ClosedOutputTest,
-    ::testing::Values(
-        ClosedOutputCase{"ClosedHelp", {"--help"}},
-        ClosedOutputCase{"ClosedVersion", {"--version"}},
-        ClosedOutputCase{"ClosedJsonScan",
-                         {"--json", "-t", "300", "-r", "0", "--port", "PORT", "127.0.0.65"}}),
-    [](const auto& row) { return std::string(row.param.label); });
+INSTANTIATE_TEST_SUITE_P(Cases, ClosedOutputTest,
+                         ::testing::Values(ClosedOutputCase{"ClosedHelp", {"--help"}},
+                                           ClosedOutputCase{"ClosedVersion", {"--version"}},
+                                           ClosedOutputCase{"ClosedJsonScan",
+                                                            {"--json", "-t", "300", "-r", "0",
+                                                             "--port", "PORT", "127.0.0.65"}}),
+                         [](const auto& row) { return std::string(row.param.label); });
 
 // A list saved by an editor that starts UTF-8 with a byte order mark.
 TEST(CliProcess, ListFileWithByteOrderMarkIsRead) {

@@ -105,7 +105,8 @@ TEST(ScanCommand, InterruptedScanWritesEveryHostAskedAndErasesItsProgressLine) {
     EXPECT_TRUE(records.back().isEmpty());
     for (int i = 0; i < 12; ++i) {
         const QJsonObject host = QJsonDocument::fromJson(records[i]).object();
-        EXPECT_EQ(host.value("address").toString(), cli::addressText(first + i));
+        EXPECT_EQ(host.value("address").toString(),
+                  cli::addressText(first + static_cast<std::uint32_t>(i)));
         EXPECT_EQ(host.value("outcome").toString(), i == 6 ? "no_reply" : "answered");
     }
     QFile back(screen.fileName());

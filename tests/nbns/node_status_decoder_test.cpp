@@ -520,7 +520,8 @@ const Bytes kWildcard = concat({{0x20, 'C', 'K'}, Bytes(30, 'A'), {0x00}});
 
 // The answer with RR_NAME (the 34-byte wildcard at offset 12) replaced.
 Bytes withAnswerName(const Bytes& answer, const Bytes& name, std::size_t at = 12) {
-    return concat({cut(answer, at), name, Bytes(answer.begin() + at + 34, answer.end())});
+    return concat({cut(answer, at), name,
+                   Bytes(answer.begin() + static_cast<std::ptrdiff_t>(at + 34), answer.end())});
 }
 
 // A scope of labels of `size` letters after the wildcard's 32 letters.

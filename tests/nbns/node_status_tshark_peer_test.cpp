@@ -236,7 +236,7 @@ void writeCapture(const std::string& path, const std::vector<Generated>& cases) 
                                    198, 18, 0, 1});
         std::uint32_t sum = 0;
         for (std::size_t i = 0; i < 20; i += 2) {
-            sum += (frame[i] << 8) | frame[i + 1];
+            sum += static_cast<std::uint32_t>((frame[i] << 8) | frame[i + 1]);
         }
         sum = (sum & 0xFFFF) + (sum >> 16);
         const auto checksum = static_cast<std::uint16_t>(~(sum + (sum >> 16)));

@@ -32,18 +32,12 @@ Bytes bytesOf(const QByteArray& text) {
 // IIS's names, with an adapter address.
 std::vector<Bytes> windowsTable() {
     using nbns_test::entry;
-    return {entry("HOST02", 0x00, kUnique),
-            entry("LABGROUP", 0x00, kGroup),
-            entry("HOST02", 0x20, kUnique),
-            entry("HOST02", 0x03, kUnique),
-            entry("OPERATOR", 0x03, kUnique),
-            entry("LABGROUP", 0x1E, kGroup),
-            entry("LABGROUP", 0x1D, kUnique),
-            entry("\x01\x02__MSBROWSE__\x02", 0x01, kGroup),
-            entry("IS~HOST02", 0x00, kUnique),
-            entry("INet~Services", 0x1C, kGroup),
-            entry("ALIAS02", 0x00, 0x0600),
-            entry("HOST02", 0x00, 0x0C00),
+    return {entry("HOST02", 0x00, kUnique),    entry("LABGROUP", 0x00, kGroup),
+            entry("HOST02", 0x20, kUnique),    entry("HOST02", 0x03, kUnique),
+            entry("OPERATOR", 0x03, kUnique),  entry("LABGROUP", 0x1E, kGroup),
+            entry("LABGROUP", 0x1D, kUnique),  entry("\x01\x02__MSBROWSE__\x02", 0x01, kGroup),
+            entry("IS~HOST02", 0x00, kUnique), entry("INet~Services", 0x1C, kGroup),
+            entry("ALIAS02", 0x00, 0x0600),    entry("HOST02", 0x00, 0x0C00),
             entry("HOST02", 0x00, 0x1400)};
 }
 
@@ -54,18 +48,18 @@ Seeds nodeStatusSeeds() {
     const std::vector<Bytes> table = windowsTable();
     std::vector<Bytes> full;
     for (int i = 0; i < 255; ++i) {
-        full.push_back(entry("HOST" + std::to_string(i), static_cast<std::uint8_t>(i),
-                             static_cast<std::uint16_t>((i % 2 == 0 ? kUnique : kGroup) |
-                                                        ((i % 4) << 13))));
+        full.push_back(
+            entry("HOST" + std::to_string(i), static_cast<std::uint8_t>(i),
+                  static_cast<std::uint16_t>((i % 2 == 0 ? kUnique : kGroup) | ((i % 4) << 13))));
     }
-    const std::vector<Bytes> blank{
-        entry({}, 0x00, kUnique), entry({}, 0x00, kGroup), entry({}, 0x20, kUnique)};
+    const std::vector<Bytes> blank{entry({}, 0x00, kUnique), entry({}, 0x00, kGroup),
+                                   entry({}, 0x20, kUnique)};
     std::vector<Bytes> cp932Rows;
-    for (const QString& name : {QStringLiteral("ホスト"), QStringLiteral("ｱｲｳ"),
-                                QStringLiteral("作業グループ")}) {
+    for (const QString& name :
+         {QStringLiteral("ホスト"), QStringLiteral("ｱｲｳ"), QStringLiteral("作業グループ")}) {
         const Bytes text = bytesOf(cp932(name));
-        cp932Rows.push_back(entry({reinterpret_cast<const char*>(text.data()), text.size()},
-                                  0x00, kUnique));
+        cp932Rows.push_back(
+            entry({reinterpret_cast<const char*>(text.data()), text.size()}, 0x00, kUnique));
     }
     const Bytes pointerAnswer = answer({}, table, statistics(mac));
     // The same answer with RR_NAME replaced by a label string pointer.
