@@ -1,5 +1,6 @@
 #include "inventory/code_page.h"
 
+#include <algorithm>
 #include <array>
 
 #include "nbns/nbns.h"
@@ -76,26 +77,54 @@ std::optional<NameDecoder> NameDecoder::forCodePage(const QString& name, QString
 }
 
 NameDecoder::NameDecoder(QString codePage, const char* converter)
-    : codePage_(std::move(codePage)), decoder_(converter, QStringDecoder::Flag::Stateless) {}
+    : codePage_(std::move(codePage)), decoder_(converter, QStringDecoder::Flag::Stateless) {
+    std::array<char, 0x7F - 0x20> printable{};
+    for (std::size_t i = 0; i < printable.size(); ++i) {
+        printable[i] = static_cast<char>(0x20 + i);
+    }
+    const QString text = decoder_.decode(QByteArrayView(printable.data(), std::ssize(printable)));
+    asciiIsItself_ = text == QLatin1StringView(printable.data(), std::ssize(printable));
+    decoder_.resetState();
+}
 
 QString NameDecoder::decode(std::span<const std::uint8_t, 15> nameBytes) const {
+    Room room;
+    return decode(nameBytes, room).toString();
+}
+
+QStringView NameDecoder::decode(std::span<const std::uint8_t, 15> nameBytes, Room& room) const {
     // One byte more than the name: a NUL that cannot continue a multibyte character, so a
     // character cut short by the end of the name is reported by the converter instead of
     // being held back for bytes that never come.
     std::array<char, nbns::kNameBytes + 1> bytes{};
+    bool ascii = asciiIsItself_;
     for (std::size_t i = 0; i < nameBytes.size(); ++i) {
         const std::uint8_t byte = nameBytes[i];
         bytes[i] = static_cast<char>(byte < 0x20 ? '.' : byte);
+        room[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]));
+        ascii = ascii && byte < 0x7F;
+    }
+    if (ascii) {
+        return {room.data(), std::ssize(nameBytes)};
     }
     decoder_.resetState();
-    QString text = decoder_.decode(QByteArrayView(bytes.data(), std::ssize(bytes)));
-    if (text.endsWith(QChar(u'\0'))) {
-        text.chop(1);
+    const QByteArrayView input(bytes.data(), std::ssize(bytes));
+    Q_ASSERT(decoder_.requiredSpace(input.size()) <= std::ssize(room));
+    QChar* const begin = reinterpret_cast<QChar*>(room.data());
+    QChar* end = decoder_.appendToBuffer(begin, input);
+    if (end != begin && *(end - 1) == QChar(u'\0')) {
+        --end;
     }
     // ICU gives SUB (0x1A) for a byte it cannot decode. No control byte reaches the
     // converter, so every SUB is such a substitute.
-    text.replace(QChar(u'\x1A'), QChar::ReplacementCharacter);
-    return text;
+    std::replace(begin, end, QChar(u'\x1A'), QChar(QChar::ReplacementCharacter));
+    return {begin, end - begin};
+}
+
+const NameDecoder& defaultNameDecoder() {
+    thread_local const NameDecoder decoder =
+        *NameDecoder::forCodePage(QLatin1StringView(kDefaultCodePage), nullptr);
+    return decoder;
 }
 
 }  // namespace cli

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringDecoder>
 #include <QStringList>
+#include <QStringView>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -31,16 +33,27 @@ public:
     // Our name for the code page: "cp850", "utf-8".
     const QString& codePage() const { return codePage_; }
 
+    // Room for the text of one name: 16 bytes (the name and a NUL) never make more units.
+    using Room = std::array<char16_t, 32>;
+
     // The 15 name bytes as the window shows a name: every byte below 0x20 as ".", trailing
     // spaces kept, a byte the code page cannot decode (or a multibyte character cut short)
     // as U+FFFD.
     QString decode(std::span<const std::uint8_t, 15> nameBytes) const;
+    // The same text written into `room`, which the view looks at: no allocation.
+    QStringView decode(std::span<const std::uint8_t, 15> nameBytes, Room& room) const;
 
 private:
     NameDecoder(QString codePage, const char* converter);
 
     QString codePage_;
     mutable QStringDecoder decoder_;
+    // Every printable ASCII byte (0x20 to 0x7E; ICU reads 0x7F as SUB) decodes as itself: a
+    // name of such bytes alone is its own text, and the converter is not asked.
+    bool asciiIsItself_ = false;
 };
+
+// The decoder of the tool's default code page, made on first use.
+const NameDecoder& defaultNameDecoder();
 
 }  // namespace cli

@@ -1,8 +1,10 @@
 #include "inventory/vendor_registry.h"
 
 #include <QFile>
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <string_view>
-#include <vector>
 
 namespace cli {
 
@@ -16,32 +18,33 @@ std::uint64_t keyOf(int bits, std::uint64_t prefix) {
 }
 
 // Reads the records of an RFC 4180 file: fields separated by commas, a quoted field may
-// hold commas, doubled quotes and line breaks (the registries' addresses do).
+// hold commas, doubled quotes and line breaks (the registries' addresses do). Only the
+// second and third fields are kept; the rest of a record is passed over.
 class CsvReader {
 public:
     explicit CsvReader(std::string_view text) : text_(text) {}
 
-    // The first `wanted` fields of the next record, the rest passed over; false at the
-    // end of the text.
-    bool next(std::vector<std::string>& fields, std::size_t wanted) {
-        fields.clear();
+    // The next record's second field into `second` and its third appended to `third`;
+    // false at the end of the text. The record's field count is returned in `fields`.
+    bool next(std::string& second, std::string& third, std::size_t& fields) {
+        second.clear();
         if (pos_ >= text_.size()) {
             return false;
         }
-        fields.emplace_back();
+        fields = 1;
         bool quoted = false;
         while (pos_ < text_.size()) {
+            if (fields > 3) {
+                skipRest();
+                return true;
+            }
             const char c = text_[pos_++];
-            const bool keep = fields.size() <= wanted;
+            std::string* const kept = fields == 2 ? &second : fields == 3 ? &third : nullptr;
             if (quoted) {
                 if (c != '"') {
-                    if (keep) {
-                        fields.back() += c;
-                    }
+                    append(kept, c);
                 } else if (pos_ < text_.size() && text_[pos_] == '"') {
-                    if (keep) {
-                        fields.back() += '"';
-                    }
+                    append(kept, '"');
                     ++pos_;
                 } else {
                     quoted = false;
@@ -49,20 +52,50 @@ public:
             } else if (c == '"') {
                 quoted = true;
             } else if (c == ',') {
-                fields.emplace_back();
+                ++fields;
             } else if (c == '\n') {
                 break;
-            } else if (c != '\r' && keep) {
-                fields.back() += c;
+            } else if (c != '\r') {
+                append(kept, c);
             }
-        }
-        if (fields.size() > wanted) {
-            fields.resize(wanted);
         }
         return true;
     }
 
 private:
+    static void append(std::string* field, char c) {
+        if (field != nullptr) {
+            field->push_back(c);
+        }
+    }
+    // To the end of the record, from the start of a field: the first line break with an
+    // even number of quotes before it (a doubled quote counts twice). Most of the text is
+    // these addresses, passed over a line at a time.
+    void skipRest() {
+        bool quoted = false;
+        const char* const begin = text_.data();
+        const char* const end = begin + text_.size();
+        const char* cursor = begin + pos_;
+        while (cursor < end) {
+            const auto* lineEnd = static_cast<const char*>(
+                std::memchr(cursor, '\n', static_cast<std::size_t>(end - cursor)));
+            if (lineEnd == nullptr) {
+                lineEnd = end;
+            }
+            for (auto* quote = std::memchr(cursor, '"', static_cast<std::size_t>(lineEnd - cursor));
+                 quote != nullptr;) {
+                quoted = !quoted;
+                cursor = static_cast<const char*>(quote) + 1;
+                quote = std::memchr(cursor, '"', static_cast<std::size_t>(lineEnd - cursor));
+            }
+            cursor = lineEnd == end ? end : lineEnd + 1;
+            if (!quoted) {
+                break;
+            }
+        }
+        pos_ = static_cast<std::size_t>(cursor - begin);
+    }
+
     std::string_view text_;
     std::size_t pos_ = 0;
 };
@@ -92,17 +125,28 @@ VendorRegistry::VendorRegistry(QString directory, WarningSink onWarning)
     : directory_(std::move(directory)), onWarning_(std::move(onWarning)) {}
 
 QString VendorRegistry::vendorOf(const QString& mac) {
-    const QByteArray digits = mac.toLatin1();
     std::uint64_t value = 0;
-    if (digits.size() != 12 || !parseHex(std::string_view(digits.constData(), 12), value) ||
-        value == 0) {
+    std::array<char, 12> digits{};
+    if (mac.size() != std::ssize(digits)) {
+        return {};
+    }
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        digits[i] = static_cast<char>(mac[static_cast<qsizetype>(i)].unicode() < 0x80
+                                          ? mac[static_cast<qsizetype>(i)].unicode()
+                                          : 0);
+    }
+    if (!parseHex(std::string_view(digits.data(), digits.size()), value) || value == 0) {
         return {};
     }
     load();
     for (const int bits : kPrefixBits) {
-        const auto found = assignments_.find(keyOf(bits, value >> (48 - bits)));
-        if (found != assignments_.end()) {
-            return QString::fromStdString(found->second);
+        const std::uint64_t key = keyOf(bits, value >> (48 - bits));
+        const auto found = std::lower_bound(
+            assignments_.begin(), assignments_.end(), key,
+            [](const Assignment& assignment, std::uint64_t k) { return assignment.key < k; });
+        if (found != assignments_.end() && found->key == key) {
+            return QString::fromUtf8(names_.data() + found->offset,
+                                     static_cast<qsizetype>(found->length));
         }
     }
     return {};
@@ -120,6 +164,15 @@ void VendorRegistry::load() {
             unreadable.append(path);
         }
     }
+    // The first record that named a block holds it, as files and records come.
+    std::stable_sort(assignments_.begin(), assignments_.end(),
+                     [](const Assignment& a, const Assignment& b) { return a.key < b.key; });
+    assignments_.erase(
+        std::unique(assignments_.begin(), assignments_.end(),
+                    [](const Assignment& a, const Assignment& b) { return a.key == b.key; }),
+        assignments_.end());
+    assignments_.shrink_to_fit();
+    names_.shrink_to_fit();
     if (!unreadable.isEmpty() && onWarning_) {
         onWarning_(QStringLiteral("MAC vendors unknown: cannot read %1 (package ieee-data)")
                        .arg(unreadable.join(QStringLiteral(", "))));
@@ -131,24 +184,40 @@ bool VendorRegistry::loadFile(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) {
         return false;
     }
-    const QByteArray text = file.readAll();
-    CsvReader reader(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
-    std::vector<std::string> fields;
+    // Mapped, not copied: the text is read once, front to back.
+    QByteArray copy;
+    const qint64 size = file.size();
+    const uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
+    std::string_view text;
+    if (mapped != nullptr) {
+        text =
+            std::string_view(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(size));
+    } else {
+        copy = file.readAll();
+        text = std::string_view(copy.constData(), static_cast<std::size_t>(copy.size()));
+    }
+    CsvReader reader(text);
+    std::string assignment;
+    std::size_t fields = 0;
     // Registry, Assignment, Organization Name, Organization Address; the first record
     // names the columns and has no hexadecimal assignment, so it is passed over like
     // any record that is not an assignment.
-    while (reader.next(fields, 3)) {
+    for (std::size_t start = names_.size(); reader.next(assignment, names_, fields);
+         start = names_.size()) {
         std::uint64_t prefix = 0;
-        const std::size_t digits = fields.size() < 3 ? 0 : fields[1].size();
-        if ((digits != 6 && digits != 7 && digits != 9) || !parseHex(fields[1], prefix) ||
-            fields[2].find_first_not_of(' ') == std::string::npos) {
+        const std::size_t digits = fields < 3 ? 0 : assignment.size();
+        // Some names carry trailing spaces in the registry.
+        const std::size_t last = names_.find_last_not_of(' ');
+        const std::size_t end = last == std::string::npos || last < start ? start : last + 1;
+        if ((digits != 6 && digits != 7 && digits != 9) || !parseHex(assignment, prefix) ||
+            end == start) {
+            names_.resize(start);
             continue;
         }
-        std::string& organization = fields[2];
-        // Some names carry trailing spaces in the registry.
-        organization.erase(organization.find_last_not_of(' ') + 1);
-        const int bits = static_cast<int>(fields[1].size()) * 4;
-        assignments_.try_emplace(keyOf(bits, prefix), std::move(organization));
+        names_.resize(end);
+        const int bits = static_cast<int>(digits) * 4;
+        assignments_.push_back({keyOf(bits, prefix), static_cast<std::uint32_t>(start),
+                                static_cast<std::uint32_t>(end - start)});
     }
     return true;
 }

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 namespace cli {
 
@@ -34,14 +34,24 @@ public:
     std::size_t assignmentCount() const { return assignments_.size(); }
 
 private:
+    // One block and where its organisation's name lies in names_.
+    struct Assignment {
+        // The prefix length in bits (24, 28 or 36) in the top byte, the prefix below it.
+        std::uint64_t key;
+        std::uint32_t offset;
+        std::uint32_t length;
+    };
+
     void load();
     bool loadFile(const QString& path);
 
     QString directory_;
     WarningSink onWarning_;
     bool loaded_ = false;
-    // Keyed by prefix length in bits (24, 28 or 36) in the top byte, the prefix below it.
-    std::unordered_map<std::uint64_t, std::string> assignments_;
+    // Sorted by key, each key once (the first file and record that named it): some 50,000
+    // blocks in 16 bytes each, their names side by side in one string.
+    std::vector<Assignment> assignments_;
+    std::string names_;
 };
 
 }  // namespace cli

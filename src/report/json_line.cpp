@@ -41,11 +41,14 @@ char* putUtf8(char* cursor, char32_t code) {
 
 }  // namespace
 
-void JsonLine::grow(std::size_t n) {
-    out_.resize(std::max(2 * out_.size(), size_ + n + 4096));
+template <typename Bytes>
+void BasicJsonLine<Bytes>::grow(std::size_t n) {
+    const auto size = static_cast<std::size_t>(out_.size());
+    out_.resize(static_cast<decltype(out_.size())>(std::max(2 * size, size_ + n + 4096)));
 }
 
-void JsonLine::string(QStringView text) {
+template <typename Bytes>
+void BasicJsonLine<Bytes>::string(QStringView text) {
     separate();
     // Written in place: room for the worst case (every unit escaped as \uXXXX), then cut
     // to what was written.
@@ -102,7 +105,8 @@ void JsonLine::string(QStringView text) {
     size_ = static_cast<std::size_t>(cursor - out_.data());
 }
 
-void JsonLine::stringOrNull(QStringView text) {
+template <typename Bytes>
+void BasicJsonLine<Bytes>::stringOrNull(QStringView text) {
     if (text.isEmpty()) {
         null();
     } else {
@@ -110,7 +114,8 @@ void JsonLine::stringOrNull(QStringView text) {
     }
 }
 
-void JsonLine::hexString(std::span<const std::uint8_t> bytes) {
+template <typename Bytes>
+void BasicJsonLine<Bytes>::hexString(std::span<const std::uint8_t> bytes) {
     separate();
     char* cursor = room(2 * bytes.size() + 2);
     *cursor++ = '"';
@@ -122,13 +127,15 @@ void JsonLine::hexString(std::span<const std::uint8_t> bytes) {
     size_ = static_cast<std::size_t>(cursor - out_.data());
 }
 
-void JsonLine::integer(std::int64_t value) {
+template <typename Bytes>
+void BasicJsonLine<Bytes>::integer(std::int64_t value) {
     separate();
     char* cursor = room(24);
     size_ = static_cast<std::size_t>(std::to_chars(cursor, cursor + 24, value).ptr - out_.data());
 }
 
-void JsonLine::number(double value) {
+template <typename Bytes>
+void BasicJsonLine<Bytes>::number(double value) {
     separate();
     if (std::isfinite(value)) {
         const QByteArray text = QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
@@ -138,7 +145,8 @@ void JsonLine::number(double value) {
     }
 }
 
-void JsonLine::boolean(bool value) {
+template <typename Bytes>
+void BasicJsonLine<Bytes>::boolean(bool value) {
     separate();
     if (value) {
         put("true", 4);
@@ -147,9 +155,25 @@ void JsonLine::boolean(bool value) {
     }
 }
 
-void JsonLine::null() {
+template <typename Bytes>
+void BasicJsonLine<Bytes>::null() {
     separate();
     put("null", 4);
 }
+
+template <typename Bytes>
+void BasicJsonLine<Bytes>::address(std::uint32_t address) {
+    separate();
+    char* cursor = room(17);
+    *cursor++ = '"';
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        cursor = std::to_chars(cursor, cursor + 3, (address >> shift) & 0xFF).ptr;
+        *cursor++ = shift > 0 ? '.' : '"';
+    }
+    size_ = static_cast<std::size_t>(cursor - out_.data());
+}
+
+template class BasicJsonLine<std::string>;
+template class BasicJsonLine<QByteArray>;
 
 }  // namespace cli

@@ -11,7 +11,11 @@ class HostFileWriter : public ResultWriter {
 public:
     using Lines = QStringList (*)(const HostEntry&);
     HostFileWriter(OutputSink& out, const OutputSettings& settings, Lines lines)
-        : out_(out), nameText_(settings.nameText), lines_(lines) {}
+        : out_(out),
+          nameText_([names = settings.names](std::span<const std::uint8_t, 15> bytes) {
+              return names->decode(bytes);
+          }),
+          lines_(lines) {}
 
     bool write(const HostResult& host) override {
         if (host.outcome != Outcome::Answered) {

@@ -5,12 +5,6 @@
 
 namespace cli {
 
-QString defaultNameText(std::span<const std::uint8_t, 15> nameBytes) {
-    thread_local const NameDecoder decoder =
-        *NameDecoder::forCodePage(QLatin1StringView(kDefaultCodePage), nullptr);
-    return decoder.decode(nameBytes);
-}
-
 UseLanguage useLanguageOfLocale() {
     // The languages of messages, from LANGUAGE, LC_ALL, LC_MESSAGES and LANG.
     const QStringList languages = QLocale::system().uiLanguages();
@@ -30,7 +24,7 @@ QString useText(const nbns::NameUse* use, UseLanguage language) {
 NameTexts nameTexts(const nbns::NodeStatusReply& reply, const nbns::NameEntry& name,
                     const OutputSettings& settings) {
     NameTexts texts;
-    texts.text = settings.nameText(name.rawName);
+    texts.text = settings.names->decode(name.rawName);
     texts.name = nbns::TrimSpaces(texts.text);
     const std::uint8_t suffix = name.suffix;
     texts.suffix = u'<' + nbns::BytesToHex(std::span(&suffix, 1)) + u'>';
@@ -47,7 +41,8 @@ NameTexts nameTexts(const nbns::NodeStatusReply& reply, const nbns::NameEntry& n
 
 QString nameAt(const nbns::NodeStatusReply& reply, std::optional<std::size_t> index,
                const OutputSettings& settings) {
-    return index ? nbns::TrimSpaces(settings.nameText(reply.names[*index].rawName)) : QString();
+    return index ? nbns::TrimSpaces(settings.names->decode(reply.names[*index].rawName))
+                 : QString();
 }
 
 QStringList aliasNames(const nbns::NodeStatusReply& reply, const OutputSettings& settings) {
