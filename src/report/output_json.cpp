@@ -282,15 +282,16 @@ class JsonWriter : public ResultWriter {
 public:
     JsonWriter(OutputSink& out, const OutputSettings& settings) : out_(out), settings_(settings) {}
     bool write(const HostResult& host) override {
-        line_.clear();
-        writeHostJson(line_, host, settings_);
-        return out_.write(QByteArrayView(line_.data(), std::ssize(line_)));
+        {
+            BasicJsonLine<QByteArray> json(out_.recordRoom());
+            writeHost(json, host, settings_);
+        }
+        return out_.endRecord();
     }
 
 private:
     OutputSink& out_;
     const OutputSettings settings_;  // a copy: the caller's settings may be a temporary
-    std::string line_;               // kept: its room serves every line
 };
 
 }  // namespace
