@@ -43,8 +43,9 @@ char* putUtf8(char* cursor, char32_t code) {
 
 template <typename Bytes>
 void BasicJsonLine<Bytes>::grow(std::size_t n) {
-    const auto size = static_cast<std::size_t>(out_.size());
-    out_.resize(static_cast<decltype(out_.size())>(std::max(2 * size, size_ + n + 4096)));
+    end_ = std::max(2 * end_, size_ + n + 4096);
+    out_.resize(static_cast<decltype(out_.size())>(end_));
+    data_ = out_.data();
 }
 
 template <typename Bytes>
@@ -102,7 +103,7 @@ void BasicJsonLine<Bytes>::string(QStringView text) {
         }
     }
     *cursor++ = '"';
-    size_ = static_cast<std::size_t>(cursor - out_.data());
+    size_ = static_cast<std::size_t>(cursor - data_);
 }
 
 template <typename Bytes>
@@ -124,14 +125,14 @@ void BasicJsonLine<Bytes>::hexString(std::span<const std::uint8_t> bytes) {
         *cursor++ = kUpperHex[byte & 0x0F];
     }
     *cursor++ = '"';
-    size_ = static_cast<std::size_t>(cursor - out_.data());
+    size_ = static_cast<std::size_t>(cursor - data_);
 }
 
 template <typename Bytes>
 void BasicJsonLine<Bytes>::integer(std::int64_t value) {
     separate();
     char* cursor = room(24);
-    size_ = static_cast<std::size_t>(std::to_chars(cursor, cursor + 24, value).ptr - out_.data());
+    size_ = static_cast<std::size_t>(std::to_chars(cursor, cursor + 24, value).ptr - data_);
 }
 
 template <typename Bytes>
@@ -170,7 +171,7 @@ void BasicJsonLine<Bytes>::address(std::uint32_t address) {
         cursor = std::to_chars(cursor, cursor + 3, (address >> shift) & 0xFF).ptr;
         *cursor++ = shift > 0 ? '.' : '"';
     }
-    size_ = static_cast<std::size_t>(cursor - out_.data());
+    size_ = static_cast<std::size_t>(cursor - data_);
 }
 
 template class BasicJsonLine<std::string>;

@@ -24,7 +24,8 @@ template <typename Bytes>
 class BasicJsonLine {
 public:
     // Appends to `out`, which has its final size again when the line is destroyed.
-    explicit BasicJsonLine(Bytes& out) : out_(out), size_(static_cast<std::size_t>(out.size())) {}
+    explicit BasicJsonLine(Bytes& out)
+        : out_(out), size_(static_cast<std::size_t>(out.size())), end_(size_), data_(out.data()) {}
     ~BasicJsonLine() { out_.resize(static_cast<decltype(out_.size())>(size_)); }
     BasicJsonLine(const BasicJsonLine&) = delete;
     BasicJsonLine& operator=(const BasicJsonLine&) = delete;
@@ -43,7 +44,7 @@ public:
         cursor += N - 1;
         *cursor++ = '"';
         *cursor++ = ':';
-        size_ = static_cast<std::size_t>(cursor - out_.data());
+        size_ = static_cast<std::size_t>(cursor - data_);
         afterKey_ = true;
     }
 
@@ -59,7 +60,7 @@ public:
         std::memcpy(cursor, text.data(), text.size());
         cursor += text.size();
         *cursor++ = '"';
-        size_ = static_cast<std::size_t>(cursor - out_.data());
+        size_ = static_cast<std::size_t>(cursor - data_);
     }
     // An IPv4 address, dotted.
     void address(std::uint32_t address);
@@ -76,10 +77,10 @@ private:
     // Room for n more bytes at the end, written in place; grown in large steps, so that
     // single characters cost no call.
     char* room(std::size_t n) {
-        if (size_ + n > static_cast<std::size_t>(out_.size())) [[unlikely]] {
+        if (size_ + n > end_) [[unlikely]] {
             grow(n);
         }
-        return out_.data() + size_;
+        return data_ + size_;
     }
     void grow(std::size_t n);
     void put(const char* bytes, std::size_t n) {
@@ -106,6 +107,10 @@ private:
 
     Bytes& out_;
     std::size_t size_;  // of out_'s bytes, those written; the rest is room
+    // out_'s size and bytes, asked for again only when it grows: a QByteArray checks
+    // whether it is shared on every data().
+    std::size_t end_;
+    char* data_;
     // Per open bracket: whether it has an element yet.
     std::array<bool, 16> started_{};
     std::size_t depth_ = 0;

@@ -1,4 +1,5 @@
 #include <QLocale>
+#include <array>
 
 #include "inventory/code_page.h"
 #include "report/output.h"
@@ -54,7 +55,17 @@ QStringList aliasNames(const nbns::NodeStatusReply& reply, const OutputSettings&
 }
 
 QString macDigits(const nbns::NodeStatusReply& reply) {
-    return reply.mac ? nbns::BytesToHex(*reply.mac, '\0') : QString();
+    if (!reply.mac) {
+        return {};
+    }
+    // Once for every host that reports a MAC: made in one piece.
+    constexpr char16_t kUpperHex[] = u"0123456789ABCDEF";
+    std::array<char16_t, 12> digits{};
+    for (std::size_t i = 0; i < reply.mac->size(); ++i) {
+        digits[2 * i] = kUpperHex[(*reply.mac)[i] >> 4];
+        digits[2 * i + 1] = kUpperHex[(*reply.mac)[i] & 0x0F];
+    }
+    return QString(reinterpret_cast<const QChar*>(digits.data()), std::ssize(digits));
 }
 
 QString macText(const nbns::NodeStatusReply& reply, MacFormat format) {

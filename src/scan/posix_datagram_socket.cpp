@@ -284,13 +284,14 @@ bool PosixDatagramSocket::isOwnAddress(std::uint32_t address) {
     return own;
 }
 
-Readiness PosixDatagramSocket::wait(ScanClock::TimePoint until) {
+Readiness PosixDatagramSocket::wait(ScanClock::TimePoint until, WakeFor wakeFor) {
     const auto left = until - std::chrono::steady_clock::now();
     const auto ns = std::max<std::int64_t>(
         0, std::chrono::duration_cast<std::chrono::nanoseconds>(left).count());
     const timespec timeout{static_cast<time_t>(ns / 1000000000),
                            static_cast<long>(ns % 1000000000)};
-    pollfd watch{fd_, POLLIN, 0};
+    // A negative descriptor is one ppoll passes over: only the time ends the wait.
+    pollfd watch{wakeFor == WakeFor::Datagrams ? fd_ : -1, POLLIN, 0};
     ::ppoll(&watch, 1, &timeout, nullptr);
     return {(watch.revents & POLLIN) != 0, (watch.revents & POLLERR) != 0};
 }

@@ -518,12 +518,19 @@ Prober::TimePoint Prober::timeLimit(TimePoint started) const {
                          std::chrono::duration<double>(sending + batches * perHost + 5));
 }
 
-Prober::TimePoint Prober::wakeAt(TimePoint latest) {
-    TimePoint at = nextTimerAt(latest);
-    if (!resends_.empty() || mayStartHost()) {
-        at = std::min(at, pacer_->nextAt());
+Prober::Wake Prober::wakeAt(TimePoint latest) {
+    const TimePoint at = nextTimerAt(latest);
+    if (resends_.empty() && !mayStartHost()) {
+        return {at, WakeFor::Datagrams};
     }
-    return at;
+    // While requests are still to go at a limited rate, the scan wakes when a batch of them
+    // is due and sends it at once; answers wait in the socket until then (their arrival
+    // time is the kernel's, so the wait changes no outcome).
+    const TimePoint batch = pacer_->batchDueAt();
+    if (batch < at) {
+        return {batch, options_.rate > 0 ? WakeFor::Time : WakeFor::Datagrams};
+    }
+    return {at, WakeFor::Datagrams};
 }
 
 ScanCounters Prober::run(const ProgressSink& onProgress) {
@@ -554,7 +561,8 @@ ScanCounters Prober::run(const ProgressSink& onProgress) {
             }
             nextProgress = now + kProgressEvery;
         }
-        socket_.wait(wakeAt(std::min(limit, nextProgress)));
+        const Wake wake = wakeAt(std::min(limit, nextProgress));
+        socket_.wait(wake.at, wake.wakeFor);
     }
     giveUp();
     counters_.elapsedSeconds = std::chrono::duration<double>(clock_.now() - started).count();

@@ -17,6 +17,10 @@ public:
 
     // When the next send may go.
     TimePoint nextAt() const { return next_; }
+    // When a batch of sends has fallen due: up to 64 requests or 4 ms worth of them,
+    // whichever comes first, so that each wake-up sends many at once; nextAt() at a low rate
+    // or none.
+    TimePoint batchDueAt() const { return next_ + period_ - interval_; }
     bool mayNowSend(TimePoint now);
     void sent();
     // The socket had no room (EAGAIN, ENOBUFS): try again a little later.
@@ -24,6 +28,7 @@ public:
 
 private:
     Duration interval_;
+    Duration period_;  // of a batch: a whole number of intervals
     TimePoint next_;
 };
 
