@@ -47,7 +47,7 @@ struct HostResult {
     QString detail;  // why: the decoding fault, the ICMP error, the failed send
     int requests = 0;
     std::uint16_t transactionId = 0;
-    double replyMs = 0;           // from the latest request before it to the reply or ICMP error
+    double replyMs = 0;  // from the latest request before it to the reply or ICMP error
     nbns::NodeStatusReply reply;  // answered and malformed
     // The reply's source when it is not `address`: another address of the same host, which
     // answered the request sent to this one.
