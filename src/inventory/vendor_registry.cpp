@@ -1,5 +1,7 @@
 #include "inventory/vendor_registry.h"
 
+#include <sys/mman.h>
+
 #include <QFile>
 #include <algorithm>
 #include <array>
@@ -12,65 +14,166 @@ namespace {
 
 constexpr const char* kRegistryFiles[] = {"oui.csv", "mam.csv", "oui36.csv", "iab.csv"};
 constexpr int kPrefixBits[] = {36, 28, 24};  // most specific first
+constexpr std::size_t kPageSize = 4096;
+constexpr std::size_t kReleaseEvery = 64 * kPageSize;
 
 std::uint64_t keyOf(int bits, std::uint64_t prefix) {
     return (static_cast<std::uint64_t>(bits) << 56) | prefix;
 }
 
-// Reads the records of an RFC 4180 file: fields separated by commas, a quoted field may
-// hold commas, doubled quotes and line breaks (the registries' addresses do). Only the
-// second and third fields are kept; the rest of a record is passed over.
+// The records of an RFC 4180 file: fields separated by commas, a quoted field may hold
+// commas, doubled quotes and line breaks (the registries' addresses do). A record's first
+// three fields are walked a byte at a time; the rest, most of the text, is passed over a
+// line at a time.
 class CsvReader {
 public:
     explicit CsvReader(std::string_view text) : text_(text) {}
 
-    // The next record's second field into `second` and its third appended to `third`;
-    // false at the end of the text. The record's field count is returned in `fields`.
-    bool next(std::string& second, std::string& third, std::size_t& fields) {
-        second.clear();
+    struct Record {
+        std::string_view assignment;  // the second field
+        std::size_t third = 0;        // where the third field begins
+        bool hasThird = false;
+        bool thirdBlank = true;  // the third field is missing, empty or only spaces
+    };
+
+    // The next record; false at the end of the text.
+    bool next(Record& record) {
         if (pos_ >= text_.size()) {
             return false;
         }
-        fields = 1;
+        record = {};
+        if (nextWithoutQuotes(record)) {
+            return true;
+        }
+        std::size_t field = 1;
+        std::size_t assignmentStart = 0;
+        bool assignmentQuoted = false;
         bool quoted = false;
         while (pos_ < text_.size()) {
-            if (fields > 3) {
+            if (field > 3) {
                 skipRest();
                 return true;
             }
             const char c = text_[pos_++];
-            std::string* const kept = fields == 2 ? &second : fields == 3 ? &third : nullptr;
+            if (quoted) {
+                if (c == '"' && !(pos_ < text_.size() && text_[pos_] == '"')) {
+                    quoted = false;
+                } else {
+                    if (c == '"') {
+                        ++pos_;
+                    }
+                    noteByte(record, field, c);
+                }
+            } else if (c == '"') {
+                quoted = true;
+                assignmentQuoted = assignmentQuoted || field == 2;
+            } else if (c == ',') {
+                if (field == 2) {
+                    record.assignment = text_.substr(assignmentStart, pos_ - 1 - assignmentStart);
+                }
+                ++field;
+                if (field == 2) {
+                    assignmentStart = pos_;
+                } else if (field == 3) {
+                    record.third = pos_;
+                    record.hasThird = true;
+                }
+            } else if (c == '\n') {
+                break;
+            } else if (c != '\r') {
+                noteByte(record, field, c);
+            }
+        }
+        if (assignmentQuoted) {
+            // No registry quotes one, but a quoted one holds its text all the same.
+            quotedAssignment_ = fieldAt(text_, assignmentStart);
+            record.assignment = quotedAssignment_;
+        }
+        return true;
+    }
+
+    // Where the next record begins.
+    std::size_t position() const { return pos_; }
+
+    // The third field's text from where it begins: quotes undone, '\r' outside them
+    // dropped.
+    static std::string fieldAt(std::string_view text, std::size_t pos) {
+        std::string field;
+        bool quoted = false;
+        while (pos < text.size()) {
+            const char c = text[pos++];
             if (quoted) {
                 if (c != '"') {
-                    append(kept, c);
-                } else if (pos_ < text_.size() && text_[pos_] == '"') {
-                    append(kept, '"');
-                    ++pos_;
+                    field += c;
+                } else if (pos < text.size() && text[pos] == '"') {
+                    field += '"';
+                    ++pos;
                 } else {
                     quoted = false;
                 }
             } else if (c == '"') {
                 quoted = true;
-            } else if (c == ',') {
-                ++fields;
-            } else if (c == '\n') {
+            } else if (c == ',' || c == '\n') {
                 break;
             } else if (c != '\r') {
-                append(kept, c);
+                field += c;
             }
+        }
+        return field;
+    }
+
+private:
+    const char* find(char c, std::size_t from, std::size_t to) const {
+        return static_cast<const char*>(std::memchr(text_.data() + from, c, to - from));
+    }
+    std::size_t offsetOf(const char* at) const {
+        return static_cast<std::size_t>(at - text_.data());
+    }
+
+    // Most records quote nothing before the address: their fields are found by the commas
+    // alone. False, having read nothing, for a record that does.
+    bool nextWithoutQuotes(Record& record) {
+        const char* lineEnd = find('\n', pos_, text_.size());
+        const std::size_t end = lineEnd == nullptr ? text_.size() : offsetOf(lineEnd);
+        const char* first = find(',', pos_, end);
+        const char* second = first == nullptr ? nullptr : find(',', offsetOf(first) + 1, end);
+        const char* third = second == nullptr ? nullptr : find(',', offsetOf(second) + 1, end);
+        const std::size_t fieldsEnd = third == nullptr ? end : offsetOf(third);
+        if (find('"', pos_, fieldsEnd) != nullptr) {
+            return false;
+        }
+        if (first != nullptr) {
+            const std::size_t start = offsetOf(first) + 1;
+            const std::size_t stop = second == nullptr ? end : offsetOf(second);
+            record.assignment = text_.substr(start, stop - start);
+        }
+        if (second != nullptr) {
+            record.hasThird = true;
+            record.third = offsetOf(second) + 1;
+            for (std::size_t i = record.third; i < fieldsEnd; ++i) {
+                if (text_[i] != ' ' && text_[i] != '\r') {
+                    record.thirdBlank = false;
+                    break;
+                }
+            }
+        }
+        if (third != nullptr) {
+            pos_ = offsetOf(third) + 1;
+            skipRest();
+        } else {
+            pos_ = lineEnd == nullptr ? text_.size() : end + 1;
         }
         return true;
     }
 
-private:
-    static void append(std::string* field, char c) {
-        if (field != nullptr) {
-            field->push_back(c);
+    static void noteByte(Record& record, std::size_t field, char c) {
+        if (field == 3 && c != ' ') {
+            record.thirdBlank = false;
         }
     }
+
     // To the end of the record, from the start of a field: the first line break with an
-    // even number of quotes before it (a doubled quote counts twice). Most of the text is
-    // these addresses, passed over a line at a time.
+    // even number of quotes before it (a doubled quote counts twice).
     void skipRest() {
         bool quoted = false;
         const char* const begin = text_.data();
@@ -98,6 +201,7 @@ private:
 
     std::string_view text_;
     std::size_t pos_ = 0;
+    std::string quotedAssignment_;
 };
 
 // Hexadecimal digits, and nothing else, as their value.
@@ -145,11 +249,28 @@ QString VendorRegistry::vendorOf(const QString& mac) {
             assignments_.begin(), assignments_.end(), key,
             [](const Assignment& assignment, std::uint64_t k) { return assignment.key < k; });
         if (found != assignments_.end() && found->key == key) {
-            return QString::fromUtf8(names_.data() + found->offset,
-                                     static_cast<qsizetype>(found->length));
+            auto [named, fresh] = named_.try_emplace(key);
+            if (fresh) {
+                named->second = organisation(*found);
+            }
+            return named->second;
         }
     }
     return {};
+}
+
+QString VendorRegistry::organisation(const Assignment& assignment) const {
+    QFile file(files_[assignment.file]);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(assignment.offset)) {
+        return {};
+    }
+    // A name with its quotes and a part of the address after it.
+    const QByteArray text = file.read(4096);
+    std::string name = CsvReader::fieldAt(
+        std::string_view(text.constData(), static_cast<std::size_t>(text.size())), 0);
+    // Some names carry trailing spaces in the registry.
+    name.erase(name.find_last_not_of(' ') + 1);
+    return QString::fromStdString(name);
 }
 
 void VendorRegistry::load() {
@@ -160,9 +281,10 @@ void VendorRegistry::load() {
     QStringList unreadable;
     for (const char* name : kRegistryFiles) {
         const QString path = directory_ + QLatin1Char('/') + QLatin1StringView(name);
-        if (!loadFile(path)) {
+        if (!loadFile(path, static_cast<std::uint32_t>(files_.size()))) {
             unreadable.append(path);
         }
+        files_.append(path);
     }
     // The first record that named a block holds it, as files and records come.
     std::stable_sort(assignments_.begin(), assignments_.end(),
@@ -172,14 +294,13 @@ void VendorRegistry::load() {
                     [](const Assignment& a, const Assignment& b) { return a.key == b.key; }),
         assignments_.end());
     assignments_.shrink_to_fit();
-    names_.shrink_to_fit();
     if (!unreadable.isEmpty() && onWarning_) {
         onWarning_(QStringLiteral("MAC vendors unknown: cannot read %1 (package ieee-data)")
                        .arg(unreadable.join(QStringLiteral(", "))));
     }
 }
 
-bool VendorRegistry::loadFile(const QString& path) {
+bool VendorRegistry::loadFile(const QString& path, std::uint32_t fileIndex) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return false;
@@ -197,27 +318,28 @@ bool VendorRegistry::loadFile(const QString& path) {
         text = std::string_view(copy.constData(), static_cast<std::size_t>(copy.size()));
     }
     CsvReader reader(text);
-    std::string assignment;
-    std::size_t fields = 0;
+    CsvReader::Record record;
     // Registry, Assignment, Organization Name, Organization Address; the first record
     // names the columns and has no hexadecimal assignment, so it is passed over like
     // any record that is not an assignment.
-    for (std::size_t start = names_.size(); reader.next(assignment, names_, fields);
-         start = names_.size()) {
+    std::size_t released = 0;
+    while (reader.next(record)) {
+        // The pages read are given back as the reading goes on: the files take no more
+        // memory than a few of them at any time.
+        if (mapped != nullptr && reader.position() - released >= kReleaseEvery) {
+            const std::size_t upTo = reader.position() / kPageSize * kPageSize;
+            ::madvise(const_cast<uchar*>(mapped) + released, upTo - released, MADV_DONTNEED);
+            released = upTo;
+        }
         std::uint64_t prefix = 0;
-        const std::size_t digits = fields < 3 ? 0 : assignment.size();
-        // Some names carry trailing spaces in the registry.
-        const std::size_t last = names_.find_last_not_of(' ');
-        const std::size_t end = last == std::string::npos || last < start ? start : last + 1;
-        if ((digits != 6 && digits != 7 && digits != 9) || !parseHex(assignment, prefix) ||
-            end == start) {
-            names_.resize(start);
+        const std::size_t digits = record.hasThird ? record.assignment.size() : 0;
+        if ((digits != 6 && digits != 7 && digits != 9) || !parseHex(record.assignment, prefix) ||
+            record.thirdBlank) {
             continue;
         }
-        names_.resize(end);
         const int bits = static_cast<int>(digits) * 4;
-        assignments_.push_back({keyOf(bits, prefix), static_cast<std::uint32_t>(start),
-                                static_cast<std::uint32_t>(end - start)});
+        assignments_.push_back(
+            {keyOf(bits, prefix), static_cast<std::uint32_t>(record.third), fileIndex});
     }
     return true;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace cli {
@@ -34,24 +35,28 @@ public:
     std::size_t assignmentCount() const { return assignments_.size(); }
 
 private:
-    // One block and where its organisation's name lies in names_.
+    // One block, and where its organisation's name begins in which registry file: the
+    // names are read from there when asked for, not held.
     struct Assignment {
         // The prefix length in bits (24, 28 or 36) in the top byte, the prefix below it.
         std::uint64_t key;
         std::uint32_t offset;
-        std::uint32_t length;
+        std::uint32_t file;
     };
 
     void load();
-    bool loadFile(const QString& path);
+    bool loadFile(const QString& path, std::uint32_t file);
+    QString organisation(const Assignment& assignment) const;
 
     QString directory_;
     WarningSink onWarning_;
     bool loaded_ = false;
     // Sorted by key, each key once (the first file and record that named it): some 50,000
-    // blocks in 16 bytes each, their names side by side in one string.
+    // blocks in 16 bytes each.
     std::vector<Assignment> assignments_;
-    std::string names_;
+    QStringList files_;
+    // The names looked up so far, by key.
+    std::unordered_map<std::uint64_t, QString> named_;
 };
 
 }  // namespace cli
