@@ -8,13 +8,16 @@
 #      defaults, which refuse an explicit -m 0),
 #      every live host found                                      (target: ratio <= 1.0)
 #   4  peak memory of the 200-host scan (/usr/bin/time -v)
-#   5  a /16 of 65,536 live hosts, --json to a file: at the highest rate (--rate 1000000;
-#      the default is a gentle 1000 a second) and at a high one,
-#      wall, CPU (user+sys), peak RSS and answered count beside nbstat_floor (plain C with
-#      sendmmsg/recvmmsg, the same socket set-up) at the same rates, and nbtscan's wall and
-#      found count                     (targets: wall <= 1.5 s, 0 missed, CPU <= 2x floor)
-#   6  peak RSS of 1,048,576 targets (127.16.0.0/12, all refused by the kernel in a namespace
-#      with only loopback) beside a /16 scan          (target: ratio <= 1.2)
+#   5  a /16 of 65,536 live hosts, --json to a file: at the highest rate (--rate 1000000),
+#      at a high one and at the default rate (4,000 a second), wall, CPU (user+sys), peak
+#      RSS and answered count beside nbstat_floor (plain C with sendmmsg/recvmmsg, the same
+#      socket set-up) at the same rates, and nbtscan's wall and found count
+#      (targets: --rate 1000000 CPU per host and wall <= 1.3x the floor, 0 missed; default
+#      rate wall <= 1.03x what the rate allows, CPU <= 1.5x the floor)
+#   6  a /20 of live hosts and one host: CPU per host beside the floor's, and the fixed
+#      start-up                         (targets: /20 CPU per host <= 2x, one host <= 15 ms)
+#   7  peak RSS of 1,048,576 targets (127.16.0.0/12, all refused by the kernel in a namespace
+#      with only loopback) beside a /16 scan        (targets: each <= 12 MB, ratio <= 1.2)
 # Each /16 figure is the run of median wall of 3.
 #
 #   [NORVEX_LAB_ID=N] [NORVEX_BLOCK_ID=M] bench/cli_vs_peers.sh [--labs-only | --blocks-only]
@@ -163,16 +166,24 @@ scan_row() { # label "wall cpu kB answered" floor-run
 }
 
 block_cases() {
-  local net=198.19.0.0/16 rate=100000 size=65536
+  local net=198.19.0.0/16 rate=100000 size=65536 default_rate=4000
   echo "bringing up block $block ($net, every address answering) and block $empty (127.16.0.0/12, empty)..." >&2
   scripts/block.sh up --id $block --block $net --responder "$responder" --owner $$ 2>/dev/null
   scripts/block.sh up --id $empty --block 127.16.0.0/12 --empty --owner $$ 2>/dev/null
 
-  local floor_free floor_rate cli_free cli_rate
+  local floor_free floor_rate cli_free cli_rate floor_default cli_default
   floor_free=$(median_run $block floor "$floor" 198.19.0.0 $size 0 1000)
   floor_rate=$(median_run $block floor "$floor" 198.19.0.0 $size $rate 1000)
   cli_free=$(median_run $block json "$cli" -q --json --all-addresses --rate 1000000 $net)
   cli_rate=$(median_run $block json "$cli" -q --json --all-addresses --rate $rate $net)
+  # The default rate takes some 16 s a run: one run each.
+  floor_default=$(measured $block floor "$floor" 198.19.0.0 $size $default_rate 1000)
+  cli_default=$(measured $block json "$cli" -q --json --all-addresses $net)
+  local floor_small cli_small cli_one floor_one
+  floor_small=$(median_run $block floor "$floor" 198.19.0.0 4096 0 1000)
+  cli_small=$(median_run $block json "$cli" -q --json --all-addresses --rate 1000000 198.19.0.0/20)
+  cli_one=$(median_run $block json "$cli" -q --json 198.19.0.1)
+  floor_one=$(median_run $block floor "$floor" 198.19.0.1 1 0 1000)
   local nbt=() i
   for ((i = 0; i < 3; i++)); do
     nbt+=("$(measured $block lines nbtscan -q -s , $net)")
@@ -193,12 +204,30 @@ block_cases() {
   scan_row "nbstat_floor, no rate limit" "$floor_free" "$floor_free"
   scan_row "norvex-cli, --rate $rate" "$cli_rate" "$floor_rate"
   scan_row "nbstat_floor, $rate/s" "$floor_rate" "$floor_rate"
+  scan_row "norvex-cli, default rate" "$cli_default" "$floor_default"
+  scan_row "nbstat_floor, $default_rate/s" "$floor_default" "$floor_default"
   scan_row "nbtscan (found count)" "$nbt_run" "$floor_free"
+  local dwall
+  read -r dwall _ <<<"$cli_default"
+  printf '%-30s %8s   (target <= 1.03)\n' "default rate wall / allowed" \
+    "$(ratio "$dwall" "$(awk -v n=$size -v r=$default_rate 'BEGIN {print n / r}')")"
   local cli_wall nbt_wall
   read -r cli_wall _ <<<"$cli_free"
   read -r nbt_wall _ <<<"$nbt_run"
-  printf '%-30s %8s   (target: wall <= 1.5 s, answered %d, CPU/floor <= 2)\n' \
+  printf '%-30s %8s   (answered %d)\n' \
     "norvex-cli wall / nbtscan wall" "$(ratio "$cli_wall" "$nbt_wall")" $size
+
+  echo
+  echo "a /20 (4,096 live hosts) and one host, --json to a file"
+  printf '%-30s %8s %8s %9s %8s %8s %10s %9s\n' "" "wall s" "CPU s" "peak kB" "answered" "µs/host" \
+    "wall/floor" "CPU/floor"
+  scan_row "norvex-cli, /20" "$cli_small" "$floor_small"
+  scan_row "nbstat_floor, /20" "$floor_small" "$floor_small"
+  scan_row "norvex-cli, one host" "$cli_one" "$floor_one"
+  scan_row "nbstat_floor, one host" "$floor_one" "$floor_one"
+  local owall
+  read -r owall _ <<<"$cli_one"
+  printf '%-30s %8.1f   (target <= 15 ms)\n' "one host, whole process, ms" "$(awk -v w="$owall" 'BEGIN {print w * 1000}')"
 
   echo
   echo "peak RSS, every target refused (127.16.0.0/12 in a namespace with only loopback)"
@@ -215,7 +244,9 @@ block_cases() {
   local klive
   read -r _ _ klive _ <<<"$cli_free"
   printf '%-30s %8s   (/12 refused over /16 refused; target <= 1.2)\n' "peak RSS ratio" "$(ratio "$k12" "$k16")"
+  printf '%-30s %8s   (/12 refused, target <= 12,288 kB)\n' "peak RSS / 12 MB" "$(ratio "$k12" 12288)"
   printf '%-30s %8s   (/12 refused over the live /16 scan above)\n' "" "$(ratio "$k12" "$klive")"
+  printf '%-30s %8s   (live /16, target <= 12,288 kB)\n' "peak RSS / 12 MB" "$(ratio "$klive" 12288)"
 }
 
 if [[ -n $labs ]]; then lab_cases; fi

@@ -346,9 +346,7 @@ void ScanRun::prepareOutput() {
     settings_.hostName = [this](std::uint32_t address) { return targets_.hostName(address); };
     settings_.vendor = [this](const QString& mac) { return vendors_->vendorOf(mac); };
     if (decoder_) {
-        settings_.nameText = [this](std::span<const std::uint8_t, 15> bytes) {
-            return decoder_->decode(bytes);
-        };
+        settings_.names = &*decoder_;
     }
     writer_ = makeWriter(line_.format, out_, settings_);
     if (!line_.quiet && console_.errIsTerminal && targets_.size() > kProgressAbove) {

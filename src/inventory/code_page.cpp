@@ -1,5 +1,6 @@
 #include "inventory/code_page.h"
 
+#include <algorithm>
 #include <array>
 
 #include "nbns/nbns.h"
@@ -76,50 +77,91 @@ std::optional<NameDecoder> NameDecoder::forCodePage(const QString& name, QString
 }
 
 NameDecoder::NameDecoder(QString codePage, const char* converter)
-    : codePage_(std::move(codePage)), decoder_(converter, QStringDecoder::Flag::Stateless) {}
+    : codePage_(std::move(codePage)), decoder_(converter, QStringDecoder::Flag::Stateless) {
+    std::array<char, 0x7F - 0x20> printable{};
+    for (std::size_t i = 0; i < printable.size(); ++i) {
+        printable[i] = static_cast<char>(0x20 + i);
+    }
+    const QString text = decoder_.decode(QByteArrayView(printable.data(), std::ssize(printable)));
+    asciiIsItself_ = text == QLatin1StringView(printable.data(), std::ssize(printable));
+    decoder_.resetState();
+}
 
 QString NameDecoder::decode(std::span<const std::uint8_t, 15> nameBytes) const {
-    QString text;
+    Room room;
+    return decode(nameBytes, room).toString();
+}
+
+QStringView NameDecoder::decode(std::span<const std::uint8_t, 15> nameBytes, Room& room) const {
+    bool ascii = asciiIsItself_;
+    for (std::size_t i = 0; i < nameBytes.size(); ++i) {
+        room[i] = nameBytes[i];
+        ascii = ascii && nameBytes[i] < 0x7F;
+    }
+    if (ascii) {
+        return {room.data(), std::ssize(nameBytes)};
+    }
     // The bytes between control bytes go through the converter, each run followed by a NUL
     // that cannot continue a multibyte character, so that a character cut short by a
     // control byte or by the end of the name is reported by the converter instead of being
     // held back for bytes that never come. No control byte reaches the converter, so every
-    // SUB (0x1A) it gives is its substitute for a byte it cannot decode.
+    // SUB (0x1A) it gives is its substitute for a byte it cannot decode. Each run is
+    // decoded into a room of its own, which holds what any run can make.
     std::array<char, nbns::kNameBytes + 1> run{};
-    qsizetype length = 0;
+    Room part;
+    std::size_t length = 0;
+    std::size_t size = 0;
     const auto decodeRun = [&] {
         if (length == 0) {
             return;
         }
-        run[static_cast<std::size_t>(length)] = '\0';
+        run[length] = '\0';
         decoder_.resetState();
-        QString part = decoder_.decode(QByteArrayView(run.data(), length + 1));
-        if (part.endsWith(QChar(u'\0'))) {
-            part.chop(1);
+        const QByteArrayView input(run.data(), static_cast<qsizetype>(length + 1));
+        Q_ASSERT(decoder_.requiredSpace(input.size()) <= std::ssize(part));
+        QChar* const begin = reinterpret_cast<QChar*>(part.data());
+        QChar* end = decoder_.appendToBuffer(begin, input);
+        if (end != begin && *(end - 1) == QChar(u'\0')) {
+            --end;
         }
-        text += part.replace(QChar(u'\x1A'), QChar::ReplacementCharacter);
+        for (const QChar* c = begin; c != end && size < room.size(); ++c) {
+            room[size++] =
+                c->unicode() == 0x1A ? char16_t(QChar::ReplacementCharacter) : c->unicode();
+        }
         length = 0;
     };
     for (const std::uint8_t byte : nameBytes) {
         if (byte < 0x20) {
             decodeRun();
-            text += QChar(byte);
+            if (size < room.size()) {
+                room[size++] = byte;
+            }
         } else {
-            run[static_cast<std::size_t>(length++)] = static_cast<char>(byte);
+            run[length++] = static_cast<char>(byte);
         }
     }
     decodeRun();
-    return text;
+    return {room.data(), static_cast<qsizetype>(size)};
 }
 
 QString WindowText(QStringView decoded) {
-    QString text = decoded.toString();
-    for (QChar& c : text) {
-        if (c.unicode() < 0x20) {
-            c = QLatin1Char('.');
-        }
+    NameDecoder::Room room;
+    return WindowText(decoded, room).toString();
+}
+
+QStringView WindowText(QStringView decoded, NameDecoder::Room& room) {
+    const auto size = std::min(static_cast<std::size_t>(decoded.size()), room.size());
+    for (std::size_t i = 0; i < size; ++i) {
+        const char16_t c = decoded.utf16()[i];
+        room[i] = c < 0x20 ? u'.' : c;
     }
-    return text;
+    return {room.data(), static_cast<qsizetype>(size)};
+}
+
+const NameDecoder& defaultNameDecoder() {
+    thread_local const NameDecoder decoder =
+        *NameDecoder::forCodePage(QLatin1StringView(kDefaultCodePage), nullptr);
+    return decoder;
 }
 
 }  // namespace cli

@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 #include <QStringView>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -32,20 +33,33 @@ public:
     // Our name for the code page: "cp850", "utf-8".
     const QString& codePage() const { return codePage_; }
 
+    // Room for the text of one name: its 15 bytes never make more units.
+    using Room = std::array<char16_t, 32>;
+
     // The 15 name bytes as characters: every byte below 0x20 as the character of its
     // value (U+0000 to U+001F), trailing spaces kept, a byte the code page cannot decode
     // (or a multibyte character cut short) as U+FFFD. What may be shown of it is for each
     // output to decide.
     QString decode(std::span<const std::uint8_t, 15> nameBytes) const;
+    // The same text written into `room`, which the view looks at: no allocation.
+    QStringView decode(std::span<const std::uint8_t, 15> nameBytes, Room& room) const;
 
 private:
     NameDecoder(QString codePage, const char* converter);
 
     QString codePage_;
     mutable QStringDecoder decoder_;
+    // Every printable ASCII byte (0x20 to 0x7E; ICU reads 0x7F as SUB) decodes as itself: a
+    // name of such bytes alone is its own text, and the converter is not asked.
+    bool asciiIsItself_ = false;
 };
 
 // A decoded name as the window shows it: every character below U+0020 as ".".
 QString WindowText(QStringView decoded);
+// The same text written into `room`: no allocation.
+QStringView WindowText(QStringView decoded, NameDecoder::Room& room);
+
+// The decoder of the tool's default code page, made on first use.
+const NameDecoder& defaultNameDecoder();
 
 }  // namespace cli

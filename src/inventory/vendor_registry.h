@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace cli {
 
@@ -34,14 +35,28 @@ public:
     std::size_t assignmentCount() const { return assignments_.size(); }
 
 private:
+    // One block, and where its organisation's name begins in which registry file: the
+    // names are read from there when asked for, not held.
+    struct Assignment {
+        // The prefix length in bits (24, 28 or 36) in the top byte, the prefix below it.
+        std::uint64_t key;
+        std::uint32_t offset;
+        std::uint32_t file;
+    };
+
     void load();
-    bool loadFile(const QString& path);
+    bool loadFile(const QString& path, std::uint32_t file);
+    QString organisation(const Assignment& assignment) const;
 
     QString directory_;
     WarningSink onWarning_;
     bool loaded_ = false;
-    // Keyed by prefix length in bits (24, 28 or 36) in the top byte, the prefix below it.
-    std::unordered_map<std::uint64_t, std::string> assignments_;
+    // Sorted by key, each key once (the first file and record that named it): some 50,000
+    // blocks in 16 bytes each.
+    std::vector<Assignment> assignments_;
+    QStringList files_;
+    // The names looked up so far, by key.
+    std::unordered_map<std::uint64_t, QString> named_;
 };
 
 }  // namespace cli

@@ -59,7 +59,7 @@ QString BytesToHex(std::span<const std::uint8_t> bytes, char separator) {
 
 namespace {
 
-QString trimText(QStringView text, bool nulsAtEnd) {
+QStringView trimText(QStringView text, bool nulsAtEnd) {
     qsizetype first = 0;
     qsizetype end = text.size();
     while (first < end && text[first] == QLatin1Char(' ')) {
@@ -69,16 +69,20 @@ QString trimText(QStringView text, bool nulsAtEnd) {
            (text[end - 1] == QLatin1Char(' ') || (nulsAtEnd && text[end - 1].isNull()))) {
         --end;
     }
-    return text.sliced(first, end - first).toString();
+    return text.sliced(first, end - first);
 }
 
 }  // namespace
 
 QString TrimSpaces(QStringView text) {
-    return trimText(text, false);
+    return trimText(text, false).toString();
 }
 
 QString TrimName(QStringView text) {
+    return TrimNameView(text).toString();
+}
+
+QStringView TrimNameView(QStringView text) {
     return trimText(text, true);
 }
 

@@ -57,5 +57,7 @@ QString TrimSpaces(QStringView text);
 // start, U+0020 and U+0000 at the end. Each of those bytes is one character in every code
 // page read here, and none of them continues a multibyte character.
 QString TrimName(QStringView text);
+// The same, as a view of `text`.
+QStringView TrimNameView(QStringView text);
 
 }  // namespace nbns

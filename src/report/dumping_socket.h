@@ -24,7 +24,9 @@ public:
     std::size_t readErrors(std::span<IcmpReport> batch) override {
         return inner_.readErrors(batch);
     }
-    Readiness wait(ScanClock::TimePoint until) override { return inner_.wait(until); }
+    Readiness wait(ScanClock::TimePoint until, WakeFor wakeFor) override {
+        return inner_.wait(until, wakeFor);
+    }
 
 private:
     DatagramSocket& inner_;

@@ -44,11 +44,15 @@ char* putUtf8(char* cursor, char32_t code) {
 
 }  // namespace
 
-void JsonLine::grow(std::size_t n) {
-    out_.resize(std::max(2 * out_.size(), size_ + n + 4096));
+template <typename Bytes>
+void BasicJsonLine<Bytes>::grow(std::size_t n) {
+    end_ = std::max(2 * end_, size_ + n + 4096);
+    out_.resize(static_cast<decltype(out_.size())>(end_));
+    data_ = out_.data();
 }
 
-void JsonLine::string(QStringView text) {
+template <typename Bytes>
+void BasicJsonLine<Bytes>::string(QStringView text) {
     separate();
     // Written in place: room for the worst case (every unit escaped as \uXXXX), then cut
     // to what was written.
@@ -102,10 +106,11 @@ void JsonLine::string(QStringView text) {
         }
     }
     *cursor++ = '"';
-    size_ = static_cast<std::size_t>(cursor - out_.data());
+    size_ = static_cast<std::size_t>(cursor - data_);
 }
 
-void JsonLine::stringOrNull(QStringView text) {
+template <typename Bytes>
+void BasicJsonLine<Bytes>::stringOrNull(QStringView text) {
     if (text.isEmpty()) {
         null();
     } else {
@@ -113,7 +118,8 @@ void JsonLine::stringOrNull(QStringView text) {
     }
 }
 
-void JsonLine::hexString(std::span<const std::uint8_t> bytes) {
+template <typename Bytes>
+void BasicJsonLine<Bytes>::hexString(std::span<const std::uint8_t> bytes) {
     separate();
     char* cursor = room(2 * bytes.size() + 2);
     *cursor++ = '"';
@@ -122,16 +128,18 @@ void JsonLine::hexString(std::span<const std::uint8_t> bytes) {
         *cursor++ = kUpperHex[byte & 0x0F];
     }
     *cursor++ = '"';
-    size_ = static_cast<std::size_t>(cursor - out_.data());
+    size_ = static_cast<std::size_t>(cursor - data_);
 }
 
-void JsonLine::integer(std::int64_t value) {
+template <typename Bytes>
+void BasicJsonLine<Bytes>::integer(std::int64_t value) {
     separate();
     char* cursor = room(24);
-    size_ = static_cast<std::size_t>(std::to_chars(cursor, cursor + 24, value).ptr - out_.data());
+    size_ = static_cast<std::size_t>(std::to_chars(cursor, cursor + 24, value).ptr - data_);
 }
 
-void JsonLine::number(double value) {
+template <typename Bytes>
+void BasicJsonLine<Bytes>::number(double value) {
     separate();
     if (std::isfinite(value)) {
         const QByteArray text = QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
@@ -141,7 +149,8 @@ void JsonLine::number(double value) {
     }
 }
 
-void JsonLine::boolean(bool value) {
+template <typename Bytes>
+void BasicJsonLine<Bytes>::boolean(bool value) {
     separate();
     if (value) {
         put("true", 4);
@@ -150,7 +159,8 @@ void JsonLine::boolean(bool value) {
     }
 }
 
-void JsonLine::null() {
+template <typename Bytes>
+void BasicJsonLine<Bytes>::null() {
     separate();
     put("null", 4);
 }
@@ -169,5 +179,20 @@ QByteArray compactJson(const QJsonObject& object) {
     }
     return escaped.toUtf8();
 }
+
+template <typename Bytes>
+void BasicJsonLine<Bytes>::address(std::uint32_t address) {
+    separate();
+    char* cursor = room(17);
+    *cursor++ = '"';
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        cursor = std::to_chars(cursor, cursor + 3, (address >> shift) & 0xFF).ptr;
+        *cursor++ = shift > 0 ? '.' : '"';
+    }
+    size_ = static_cast<std::size_t>(cursor - data_);
+}
+
+template class BasicJsonLine<std::string>;
+template class BasicJsonLine<QByteArray>;
 
 }  // namespace cli

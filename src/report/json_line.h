@@ -7,7 +7,9 @@
 // that turn the direction of text are escaped as \uXXXX too, so that a line shown on a
 // terminal or in a viewer cannot act on it; the text parses to the same strings.
 // Building the text directly costs a fraction of building a QJsonObject and writing it;
-// the caller writes an object's keys in the order QJsonObject keeps them: sorted.
+// the caller writes an object's keys in the order QJsonObject keeps them: sorted. The bytes
+// go into a std::string or straight into a QByteArray (the output's own buffer, which grows
+// without filling its room first).
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -17,17 +19,20 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace cli {
 
-class JsonLine {
+template <typename Bytes>
+class BasicJsonLine {
 public:
     // Appends to `out`, which has its final size again when the line is destroyed.
-    explicit JsonLine(std::string& out) : out_(out), size_(out.size()) {}
-    ~JsonLine() { out_.resize(size_); }
-    JsonLine(const JsonLine&) = delete;
-    JsonLine& operator=(const JsonLine&) = delete;
+    explicit BasicJsonLine(Bytes& out)
+        : out_(out), size_(static_cast<std::size_t>(out.size())), end_(size_), data_(out.data()) {}
+    ~BasicJsonLine() { out_.resize(static_cast<decltype(out_.size())>(size_)); }
+    BasicJsonLine(const BasicJsonLine&) = delete;
+    BasicJsonLine& operator=(const BasicJsonLine&) = delete;
 
     void beginObject() { open('{'); }
     void endObject() { close('}'); }
@@ -43,13 +48,26 @@ public:
         cursor += N - 1;
         *cursor++ = '"';
         *cursor++ = ':';
-        size_ = static_cast<std::size_t>(cursor - out_.data());
+        size_ = static_cast<std::size_t>(cursor - data_);
         afterKey_ = true;
     }
 
     void string(QStringView text);
     // "" as null.
     void stringOrNull(QStringView text);
+    // The program's own text in UTF-8 that needs no escaping (no '"', '\\' or control
+    // character): a key word, a use of a name.
+    void plainString(std::string_view text) {
+        separate();
+        char* cursor = room(text.size() + 2);
+        *cursor++ = '"';
+        std::memcpy(cursor, text.data(), text.size());
+        cursor += text.size();
+        *cursor++ = '"';
+        size_ = static_cast<std::size_t>(cursor - data_);
+    }
+    // An IPv4 address, dotted.
+    void address(std::uint32_t address);
     // Bytes as upper-case hexadecimal digits, in one string.
     void hexString(std::span<const std::uint8_t> bytes);
     void integer(std::int64_t value);
@@ -63,10 +81,10 @@ private:
     // Room for n more bytes at the end, written in place; grown in large steps, so that
     // single characters cost no call.
     char* room(std::size_t n) {
-        if (size_ + n > out_.size()) [[unlikely]] {
+        if (size_ + n > end_) [[unlikely]] {
             grow(n);
         }
-        return out_.data() + size_;
+        return data_ + size_;
     }
     void grow(std::size_t n);
     void put(const char* bytes, std::size_t n) {
@@ -91,8 +109,12 @@ private:
         }
     }
 
-    std::string& out_;
+    Bytes& out_;
     std::size_t size_;  // of out_'s bytes, those written; the rest is room
+    // out_'s size and bytes, asked for again only when it grows: a QByteArray checks
+    // whether it is shared on every data().
+    std::size_t end_;
+    char* data_;
     // Per open bracket: whether it has an element yet.
     std::array<bool, 16> started_{};
     std::size_t depth_ = 0;
@@ -102,5 +124,6 @@ private:
 // An object built as a QJsonObject as one compact line without its end, its strings
 // escaped as JsonLine escapes them.
 QByteArray compactJson(const QJsonObject& object);
+using JsonLine = BasicJsonLine<std::string>;
 
 }  // namespace cli

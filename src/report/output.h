@@ -24,8 +24,6 @@ enum class MacFormat { Colon, Dash, Plain };
 // The language of a name's use ("description").
 enum class UseLanguage { English, Japanese };
 
-// The text of 15 name bytes in code page 932, the tool's default.
-QString defaultNameText(std::span<const std::uint8_t, 15> nameBytes);
 // Japanese when the locale of messages (LC_ALL, LC_MESSAGES, LANG) is Japanese.
 UseLanguage useLanguageOfLocale();
 
@@ -37,7 +35,8 @@ struct OutputSettings {
     };
     // The vendor of a MAC (12 hexadecimal digits), "" when unknown or none.
     std::function<QString(const QString& mac)> vendor = [](const QString&) { return QString(); };
-    NameTextDecoder nameText = defaultNameText;
+    // The code page names are read in; the decoder outlives the settings.
+    const NameDecoder* names = &defaultNameDecoder();
     UseLanguage uses = useLanguageOfLocale();
     // CSV: a cell that a spreadsheet would read as a formula starts with "'" (--csv-raw
     // turns it off, for tools that read CSV as data).

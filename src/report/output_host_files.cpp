@@ -20,7 +20,7 @@ public:
             return true;
         }
         const ShownName shown = [this](const nbns::NameEntry& name) {
-            return terminalText(nbns::TrimName(settings_.nameText(name.rawName)));
+            return terminalText(nbns::TrimName(settings_.names->decode(name.rawName)));
         };
         const QStringList lines = lines_(HostEntryOf(host.address, host.reply, shown), given_);
         return lines.isEmpty() || out_.write(lines.join(u'\n') + u'\n');

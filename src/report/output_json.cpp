@@ -1,3 +1,6 @@
+#include <string_view>
+
+#include "nbns/name_uses.h"
 #include "report/json_line.h"
 #include "report/output.h"
 
@@ -5,7 +8,8 @@ namespace cli {
 
 namespace {
 
-void writeHeader(JsonLine& json, const nbns::Header& h) {
+template <typename Bytes>
+void writeHeader(BasicJsonLine<Bytes>& json, const nbns::Header& h) {
     json.beginObject();
     json.key("ancount");
     json.integer(h.anCount);
@@ -37,8 +41,8 @@ void writeHeader(JsonLine& json, const nbns::Header& h) {
 }
 
 // A field the decoder did not read is null, never a 0 the host did not send.
-template <typename T>
-void integerOrNull(JsonLine& json, const std::optional<T>& value) {
+template <typename Bytes, typename T>
+void integerOrNull(BasicJsonLine<Bytes>& json, const std::optional<T>& value) {
     if (value) {
         json.integer(*value);
     } else {
@@ -46,7 +50,8 @@ void integerOrNull(JsonLine& json, const std::optional<T>& value) {
     }
 }
 
-void writeRecord(JsonLine& json, const nbns::NodeStatusRecord& r) {
+template <typename Bytes>
+void writeRecord(BasicJsonLine<Bytes>& json, const nbns::NodeStatusRecord& r) {
     json.beginObject();
     json.key("class");
     integerOrNull(json, r.rrClass);
@@ -61,10 +66,25 @@ void writeRecord(JsonLine& json, const nbns::NodeStatusRecord& r) {
     json.endObject();
 }
 
-void writeName(JsonLine& json, const nbns::NodeStatusReply& reply, const nbns::NameEntry& n,
-               const OutputSettings& settings) {
-    const NameTexts texts = nameTexts(reply, n, settings);
-    const char16_t nodeType = static_cast<unsigned char>(n.ownerNodeType());
+// The trimmed text of the reply's name at `index`, decoded into `room`; "" for none.
+QStringView nameAt(const nbns::NodeStatusReply& reply, std::optional<std::size_t> index,
+                   const OutputSettings& settings, NameDecoder::Room& room) {
+    return index ? nbns::TrimNameView(settings.names->decode(reply.names[*index].rawName, room))
+                 : QStringView();
+}
+
+// The texts of nameTexts, each written as it is made, none of them a QString.
+template <typename Bytes>
+void writeName(BasicJsonLine<Bytes>& json, const nbns::NodeStatusReply& reply,
+               const nbns::NameEntry& n, const OutputSettings& settings) {
+    NameDecoder::Room room;
+    const QStringView text = settings.names->decode(n.rawName, room);
+    const nbns::NameUse* use = nbns::DescribeName(n, reply.isMachineName(n));
+    const char nodeType = n.ownerNodeType();
+    constexpr char kUpperHex[] = "0123456789ABCDEF";
+    const char suffix[] = {'<', kUpperHex[n.suffix >> 4], kUpperHex[n.suffix & 0x0F], '>'};
+    static constexpr std::string_view kStates[] = {"", "DeRegistering", "Name Conflict",
+                                                   "Registered", "Permanent Name"};
     json.beginObject();
     json.key("active");
     json.boolean(n.active());
@@ -73,33 +93,37 @@ void writeName(JsonLine& json, const nbns::NodeStatusReply& reply, const nbns::N
     json.key("deregistering");
     json.boolean(n.deregistering());
     json.key("description");
-    json.string(texts.use);
+    json.plainString(use == nullptr                           ? "unknown"
+                     : settings.uses == UseLanguage::Japanese ? use->japanese
+                                                              : use->english);
     json.key("flags");
     json.integer(n.flags);
     json.key("group");
     json.boolean(n.group());
     json.key("name");
-    json.string(texts.name);
+    json.string(nbns::TrimNameView(text));
     json.key("name_text");
-    json.string(texts.text);
+    NameDecoder::Room shown;
+    json.string(WindowText(text, shown));
     json.key("node_type");
-    json.string(QStringView(&nodeType, 1));
+    json.plainString(std::string_view(&nodeType, 1));
     json.key("permanent");
     json.boolean(n.permanent());
     json.key("raw_name");
     json.hexString(n.rawName);
     json.key("state");
-    json.string(texts.state);
+    json.plainString(kStates[static_cast<std::size_t>(n.state())]);
     json.key("suffix");
     json.integer(n.suffix);
     json.key("suffix_text");
-    json.string(texts.suffix);
+    json.plainString(std::string_view(suffix, sizeof suffix));
     json.key("type");
-    json.string(texts.type);
+    json.plainString(n.group() ? "GROUP" : "UNIQUE");
     json.endObject();
 }
 
-void writeStatistics(JsonLine& json, const nbns::NodeStatistics& s) {
+template <typename Bytes>
+void writeStatistics(BasicJsonLine<Bytes>& json, const nbns::NodeStatistics& s) {
     json.beginObject();
     json.key("jumpers");
     json.integer(s.jumpers);
@@ -144,35 +168,19 @@ void writeStatistics(JsonLine& json, const nbns::NodeStatistics& s) {
     json.endObject();
 }
 
-class JsonWriter : public ResultWriter {
-public:
-    JsonWriter(OutputSink& out, const OutputSettings& settings) : out_(out), settings_(settings) {}
-    bool write(const HostResult& host) override {
-        line_.clear();
-        writeHostJson(line_, host, settings_);
-        return out_.write(QByteArrayView(line_.data(), std::ssize(line_)));
-    }
-
-private:
-    OutputSink& out_;
-    const OutputSettings settings_;  // a copy: the caller's settings may be a temporary
-    std::string line_;               // kept: its room serves every line
-};
-
-}  // namespace
-
-void writeHostJson(std::string& out, const HostResult& host, const OutputSettings& settings) {
+template <typename Bytes>
+void writeHost(BasicJsonLine<Bytes>& json, const HostResult& host, const OutputSettings& settings) {
     const nbns::NodeStatusReply& reply = host.reply;
     const bool replied = host.outcome == Outcome::Answered || host.outcome == Outcome::Malformed;
-    JsonLine json(out);
+    NameDecoder::Room room;
     json.beginObject();
     json.key("address");
-    json.string(addressText(host.address));
+    json.address(host.address);
     json.key("addresses");
     if (host.registered) {
         json.beginArray();
         for (const std::uint32_t address : host.registered->addresses) {
-            json.string(addressText(address));
+            json.address(address);
         }
         json.endArray();
     } else {
@@ -187,17 +195,17 @@ void writeHostJson(std::string& out, const HostResult& host, const OutputSetting
     json.key("aliases");
     json.beginArray();
     for (const std::size_t alias : reply.aliases) {
-        json.string(nameAt(reply, alias, settings));
+        json.string(nameAt(reply, alias, settings, room));
     }
     json.endArray();
     json.key("answered_from");
     if (host.answeredFrom != 0) {
-        json.string(addressText(host.answeredFrom));
+        json.address(host.answeredFrom);
     } else {
         json.null();
     }
     json.key("computer_name");
-    json.stringOrNull(nameAt(reply, reply.computerName, settings));
+    json.stringOrNull(nameAt(reply, reply.computerName, settings, room));
     json.key("detail");
     json.stringOrNull(host.detail);
     json.key("fault");
@@ -217,7 +225,11 @@ void writeHostJson(std::string& out, const HostResult& host, const OutputSetting
         json.null();
     }
     json.key("mac");
-    json.stringOrNull(macDigits(reply));
+    if (reply.mac) {
+        json.hexString(*reply.mac);
+    } else {
+        json.null();
+    }
     json.key("names");
     json.beginArray();
     for (const nbns::NameEntry& name : reply.names) {
@@ -258,13 +270,36 @@ void writeHostJson(std::string& out, const HostResult& host, const OutputSetting
     json.key("transaction_id");
     json.integer(host.transactionId);
     json.key("user");
-    json.stringOrNull(nameAt(reply, reply.user, settings));
+    json.stringOrNull(nameAt(reply, reply.user, settings, room));
     json.key("vendor");
     json.stringOrNull(settings.vendor(macDigits(reply)));
     json.key("workgroup");
-    json.stringOrNull(nameAt(reply, reply.workgroup, settings));
+    json.stringOrNull(nameAt(reply, reply.workgroup, settings, room));
     json.endObject();
     json.lineEnd();
+}
+
+class JsonWriter : public ResultWriter {
+public:
+    JsonWriter(OutputSink& out, const OutputSettings& settings) : out_(out), settings_(settings) {}
+    bool write(const HostResult& host) override {
+        {
+            BasicJsonLine<QByteArray> json(out_.recordRoom());
+            writeHost(json, host, settings_);
+        }
+        return out_.endRecord();
+    }
+
+private:
+    OutputSink& out_;
+    const OutputSettings settings_;  // a copy: the caller's settings may be a temporary
+};
+
+}  // namespace
+
+void writeHostJson(std::string& out, const HostResult& host, const OutputSettings& settings) {
+    JsonLine json(out);
+    writeHost(json, host, settings);
 }
 
 std::unique_ptr<ResultWriter> makeJsonWriter(OutputSink& out, const OutputSettings& settings) {

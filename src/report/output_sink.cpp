@@ -29,8 +29,16 @@ bool OutputSink::write(QByteArrayView bytes) {
         return writeAll(bytes, {&end, 1});
     }
     pending_.append(bytes);
+    return endRecord();
+}
+
+bool OutputSink::endRecord() {
+    if (failed()) {
+        pending_.resize(0);
+        return false;
+    }
     recordEnds_.push_back(pending_.size());
-    return pending_.size() < kFlushAt || flush();
+    return (buffered_ && pending_.size() < kFlushAt) || flush();
 }
 
 bool OutputSink::flush() {

@@ -30,6 +30,10 @@ public:
     bool write(const QString& record);
     // A record already in UTF-8.
     bool write(QByteArrayView record);
+    // A record made in place: its UTF-8 bytes appended to recordRoom(), then endRecord().
+    // Nothing is copied on the way.
+    QByteArray& recordRoom() { return pending_; }
+    bool endRecord();
     // Writes what has gathered; false with error() set when that fails.
     bool flush();
     bool failed() const { return !error_.isEmpty(); }

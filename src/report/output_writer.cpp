@@ -1,16 +1,11 @@
 #include <QLocale>
+#include <array>
 
 #include "inventory/code_page.h"
 #include "report/output.h"
 #include "report/terminal_text.h"
 
 namespace cli {
-
-QString defaultNameText(std::span<const std::uint8_t, 15> nameBytes) {
-    thread_local const NameDecoder decoder =
-        *NameDecoder::forCodePage(QLatin1StringView(kDefaultCodePage), nullptr);
-    return decoder.decode(nameBytes);
-}
 
 UseLanguage useLanguageOfLocale() {
     // The languages of messages, from LANGUAGE, LC_ALL, LC_MESSAGES and LANG.
@@ -31,7 +26,7 @@ QString useText(const nbns::NameUse* use, UseLanguage language) {
 NameTexts nameTexts(const nbns::NodeStatusReply& reply, const nbns::NameEntry& name,
                     const OutputSettings& settings) {
     NameTexts texts;
-    const QString decoded = settings.nameText(name.rawName);
+    const QString decoded = settings.names->decode(name.rawName);
     texts.text = WindowText(decoded);
     texts.name = nbns::TrimName(decoded);
     const std::uint8_t suffix = name.suffix;
@@ -49,7 +44,7 @@ NameTexts nameTexts(const nbns::NodeStatusReply& reply, const nbns::NameEntry& n
 
 QString nameAt(const nbns::NodeStatusReply& reply, std::optional<std::size_t> index,
                const OutputSettings& settings) {
-    return index ? nbns::TrimName(settings.nameText(reply.names[*index].rawName)) : QString();
+    return index ? nbns::TrimName(settings.names->decode(reply.names[*index].rawName)) : QString();
 }
 
 QStringList aliasNames(const nbns::NodeStatusReply& reply, const OutputSettings& settings) {
@@ -74,7 +69,17 @@ QStringList shownAliasNames(const nbns::NodeStatusReply& reply, const OutputSett
 }
 
 QString macDigits(const nbns::NodeStatusReply& reply) {
-    return reply.mac ? nbns::BytesToHex(*reply.mac, '\0') : QString();
+    if (!reply.mac) {
+        return {};
+    }
+    // Once for every host that reports a MAC: made in one piece.
+    constexpr char16_t kUpperHex[] = u"0123456789ABCDEF";
+    std::array<char16_t, 12> digits{};
+    for (std::size_t i = 0; i < reply.mac->size(); ++i) {
+        digits[2 * i] = kUpperHex[(*reply.mac)[i] >> 4];
+        digits[2 * i + 1] = kUpperHex[(*reply.mac)[i] & 0x0F];
+    }
+    return QString(reinterpret_cast<const QChar*>(digits.data()), std::ssize(digits));
 }
 
 QString macText(const nbns::NodeStatusReply& reply, MacFormat format) {

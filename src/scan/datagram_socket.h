@@ -47,6 +47,8 @@ struct IcmpReport {
     std::chrono::steady_clock::time_point arrivedAt{};
 };
 
+enum class WakeFor { Datagrams, Time };
+
 struct Readiness {
     bool datagrams = false;  // receive() has something
     bool errors = false;     // readErrors() has something
@@ -71,8 +73,10 @@ public:
     virtual std::size_t receive(std::span<IncomingDatagram> batch) = 0;
     // Takes queued ICMP errors into the front of the batch; returns how many. Never blocks.
     virtual std::size_t readErrors(std::span<IcmpReport> batch) = 0;
-    // Blocks until something can be read or the clock reaches `until`.
-    virtual Readiness wait(ScanClock::TimePoint until) = 0;
+    // Blocks until the clock reaches `until` or, for WakeFor::Datagrams, something can be
+    // read before. For WakeFor::Time what arrives waits in the socket: a scan at a limited
+    // rate wakes once for each batch of requests, not for every answer.
+    virtual Readiness wait(ScanClock::TimePoint until, WakeFor wakeFor) = 0;
 };
 
 }  // namespace cli

@@ -283,14 +283,17 @@ bool PosixDatagramSocket::isOwnAddress(std::uint32_t address) {
     return own;
 }
 
-Readiness PosixDatagramSocket::wait(ScanClock::TimePoint until) {
+Readiness PosixDatagramSocket::wait(ScanClock::TimePoint until, WakeFor wakeFor) {
     const auto left = until - std::chrono::steady_clock::now();
     const auto ns = std::max<std::int64_t>(
         0, std::chrono::duration_cast<std::chrono::nanoseconds>(left).count());
     const timespec timeout{static_cast<time_t>(ns / 1000000000),
                            static_cast<long>(ns % 1000000000)};
-    // A stop signal wakes the wait at once (stop_signals.h); the prober then asks why.
-    std::array<pollfd, 2> watch{{{fd_, POLLIN, 0}, {stopWakeFd(), POLLIN, 0}}};
+    // A stop signal wakes the wait at once (stop_signals.h); the prober then asks why. A
+    // negative descriptor is one ppoll passes over: waiting for the time alone, only the
+    // time or a stop signal ends the wait.
+    std::array<pollfd, 2> watch{
+        {{wakeFor == WakeFor::Datagrams ? fd_ : -1, POLLIN, 0}, {stopWakeFd(), POLLIN, 0}}};
     ::ppoll(watch.data(), watch[1].fd >= 0 ? 2 : 1, &timeout, nullptr);
     if ((watch[1].revents & POLLIN) != 0) {
         drainStopWake();

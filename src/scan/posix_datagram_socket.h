@@ -31,7 +31,7 @@ public:
     SendResult send(std::span<const OutgoingDatagram> batch) override;
     std::size_t receive(std::span<IncomingDatagram> batch) override;
     std::size_t readErrors(std::span<IcmpReport> batch) override;
-    Readiness wait(ScanClock::TimePoint until) override;
+    Readiness wait(ScanClock::TimePoint until, WakeFor wakeFor) override;
 
 private:
     bool isOwnAddress(std::uint32_t address);

@@ -659,11 +659,8 @@ Prober::TimePoint Prober::timeLimit(TimePoint started) const {
                          std::chrono::duration<double>(sending + batches * perHost + 5));
 }
 
-Prober::TimePoint Prober::wakeAt(TimePoint latest) {
+Prober::Wake Prober::wakeAt(TimePoint latest) {
     TimePoint at = nextTimerAt(latest);
-    if ((!resends_.empty() && !stopping_) || mayStartHost()) {
-        at = std::min(at, pacer_->nextAt());
-    }
     // deliver() stops at an undecided host or at one waiting out its grace.
     if (!slots_.empty() && slots_.front().decided) {
         at = std::min(at, slots_.front().heldUntil);
@@ -673,7 +670,22 @@ Prober::TimePoint Prober::wakeAt(TimePoint latest) {
             at = std::min(at, slot->heldUntil);
         }
     }
-    return at;
+    if ((resends_.empty() || stopping_) && !mayStartHost()) {
+        return {at, WakeFor::Datagrams};
+    }
+    // While requests are still to go at a limited rate, the scan wakes when a batch of them
+    // is due and sends it at once; answers wait in the socket until then (their arrival
+    // time is the kernel's, so the wait changes no outcome).
+    const auto requests = static_cast<std::size_t>(
+        (stopping_ ? 0 : resends_.size()) +
+        (mayStartHost()
+             ? std::min<std::uint64_t>(slotCount_ - slots_.size(), counters_.total - started())
+             : 0));
+    const TimePoint batch = pacer_->batchDueAt(requests);
+    if (batch < at) {
+        return {batch, options_.rate > 0 ? WakeFor::Time : WakeFor::Datagrams};
+    }
+    return {at, WakeFor::Datagrams};
 }
 
 ScanCounters Prober::run(const ProgressSink& onProgress) {
@@ -710,7 +722,8 @@ ScanCounters Prober::run(const ProgressSink& onProgress) {
             }
             nextProgress = now + kProgressEvery;
         }
-        socket_.wait(wakeAt(std::min(limit, nextProgress)));
+        const Wake wake = wakeAt(std::min(limit, nextProgress));
+        socket_.wait(wake.at, wake.wakeFor);
     }
     giveUp();
     counters_.elapsedSeconds = std::chrono::duration<double>(clock_.now() - started).count();

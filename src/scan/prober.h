@@ -232,7 +232,11 @@ private:
     // The longest wait still ahead once every target has its slot; -1 before that.
     double secondsLeft(TimePoint now) const;
     TimePoint timeLimit(TimePoint started) const;
-    TimePoint wakeAt(TimePoint latest);
+    struct Wake {
+        TimePoint at;
+        WakeFor wakeFor;
+    };
+    Wake wakeAt(TimePoint latest);
 
     ProbeModule& module_;
     ProbeOptions options_;

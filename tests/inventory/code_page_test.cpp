@@ -150,6 +150,22 @@ TEST(CodePage, DefaultAgreesWithTheWindow) {
     }
 }
 
+// A name of printable ASCII is read without asking the converter where the code page
+// reads those bytes as themselves; in every code page it must read as the converter reads
+// it. A 0x7F after the byte (ICU reads it as a byte it cannot decode, and it continues no
+// character) sends the same byte through the converter.
+TEST(CodePage, PlainAsciiReadsAsTheConverterReadsIt) {
+    for (const QString& codePage : cli::supportedCodePages()) {
+        const NameDecoder decoder = decoderFor(codePage.toLatin1().constData());
+        for (int value = 0x20; value < 0x7F; ++value) {
+            const auto byte = static_cast<std::uint8_t>(value);
+            EXPECT_EQ(decoder.decode(padded({byte})).front(),
+                      decoder.decode(padded({byte, 0x7F})).front())
+                << codePage.toStdString() << " byte " << value;
+        }
+    }
+}
+
 struct SpellingCase {
     const char* typed;
     const char* codePage;

@@ -148,13 +148,13 @@ std::size_t ScriptedNetwork::readErrors(std::span<cli::IcmpReport> batch) {
     return filled;
 }
 
-cli::Readiness ScriptedNetwork::wait(TimePoint until) {
+cli::Readiness ScriptedNetwork::wait(TimePoint until, cli::WakeFor wakeFor) {
     ++waits_;
     TimePoint next = until;
-    if (!datagrams_.empty()) {
+    if (wakeFor == cli::WakeFor::Datagrams && !datagrams_.empty()) {
         next = std::min(next, datagrams_.begin()->first);
     }
-    if (!reports_.empty()) {
+    if (wakeFor == cli::WakeFor::Datagrams && !reports_.empty()) {
         next = std::min(next, reports_.begin()->first);
     }
     now_ = std::max(now_ + kWaitCost, next);

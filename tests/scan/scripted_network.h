@@ -70,7 +70,7 @@ public:
     cli::SendResult send(std::span<const cli::OutgoingDatagram> batch) override;
     std::size_t receive(std::span<cli::IncomingDatagram> batch) override;
     std::size_t readErrors(std::span<cli::IcmpReport> batch) override;
-    cli::Readiness wait(TimePoint until) override;
+    cli::Readiness wait(TimePoint until, cli::WakeFor wakeFor) override;
     TimePoint now() override { return now_; }
 
 private:
