@@ -188,21 +188,24 @@ struct TableLayout {
     std::size_t names;  // entries listed
     bool overClaim;     // NUM_NAMES claims more entries than RDATA holds
     bool statistics;    // the statistics, whole or cut short, follow the entries
+    std::size_t gap;    // bytes between the entries and a whole statistics block
 };
 
 TableLayout layOutTable(std::size_t numNames, std::size_t held) {
-    // Every claimed entry lies inside RDATA: NUM_NAMES holds, and what follows the entries
-    // is the statistics, whole or cut short, however many bytes that is.
+    // Every claimed entry lies inside RDATA: NUM_NAMES holds. The statistics are RDATA's
+    // last 46 bytes: more than that after the entries (NUM_NAMES under-claims, or filler)
+    // lies between them and the statistics, fewer is the statistics cut short.
     if (numNames * kEntry <= held) {
-        return {numNames, false, true};
+        const std::size_t after = held - numNames * kEntry;
+        return {numNames, false, true, after > kStatistics ? after - kStatistics : 0};
     }
     // When the count claims more and RDATA is whole entries and a whole statistics block,
     // what it counts past those entries are the statistics' bytes, not names.
     if (held >= kStatistics && (held - kStatistics) % kEntry == 0) {
-        return {(held - kStatistics) / kEntry, true, true};
+        return {(held - kStatistics) / kEntry, true, true, 0};
     }
     // Otherwise the entries that fit wholly, and no statistics.
-    return {held / kEntry, true, false};
+    return {held / kEntry, true, false, 0};
 }
 
 // NUM_NAMES, the names and the statistics, from RDATA (as far as the datagram holds it).
@@ -238,12 +241,14 @@ void readNameTable(Reader& rdata, NodeStatusReply& reply) {
     if (!layout.statistics) {
         return;
     }
+    if (layout.gap > 0) {
+        addNote(reply,
+                QStringLiteral("%1 bytes between the entries and the statistics").arg(layout.gap));
+        rdata.skip(layout.gap);
+    }
     const std::size_t held = rdata.left();
     if (held >= kStatistics) {
         reply.mac = macOf(reply.statistics.emplace(readStatistics(rdata)).unitId);
-        if (held > kStatistics) {
-            addNote(reply, QStringLiteral("%1 bytes after the statistics").arg(held - kStatistics));
-        }
         return;
     }
     // Names whole and statistics short: other clients accept such answers, and so do we,

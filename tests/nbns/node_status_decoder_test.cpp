@@ -526,6 +526,16 @@ Bytes withScope(std::initializer_list<std::uint8_t> sizes) {
     return name;
 }
 
+// GOODHOST <00> <20> and WORKGROUP <00> group, then the statistics: read from the first
+// entry, the adapter address would be "GOODHO".
+Bytes threeGoodHostNames() {
+    return nbns_test::answer(
+        {},
+        {nbns_test::entry("GOODHOST", 0x00, 0x0400), nbns_test::entry("GOODHOST", 0x20, 0x0400),
+         nbns_test::entry("WORKGROUP", 0x00, 0x8400)},
+        counters(46));
+}
+
 const QStringList kTwo = {"HOST01", "WORKGROUP"};
 const Bytes kAnswer = twoNames(46);
 
@@ -545,8 +555,30 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"RdlengthReachesPastWholeStatistics", twoNames(46, 1 + 36 + 46 + 10),
                   DecodeFault::None, kTwo, 2, "001A2B3C4D5E", true,
                   "RDLENGTH reaches 10 bytes past the datagram"},
-        ShapeCase{"StatisticsLongerInRdata", concat({twoNames(46, 1 + 36 + 48), {0, 0}}),
-                  DecodeFault::None, kTwo, 2, "001A2B3C4D5E", true, "2 bytes after the statistics"},
+        // The statistics are RDATA's last 46 bytes: when NUM_NAMES under-claims, or bytes
+        // stand before them, the adapter address is read where it lies, never from names.
+        ShapeCase{"NumNamesZeroWithThreeEntries",
+                  withNumNames(threeGoodHostNames(), 0),
+                  DecodeFault::None,
+                  {},
+                  0,
+                  "001A2B3C4D5E",
+                  true,
+                  "54 bytes between the entries and the statistics"},
+        ShapeCase{"NumNamesOneOfTwo", withNumNames(twoNames(46), 1), DecodeFault::None,
+                  QStringList{"HOST01"}, 1, "001A2B3C4D5E", true,
+                  "18 bytes between the entries and the statistics"},
+        ShapeCase{"TwoBytesBeforeStatisticsInRdata", concat({twoNames(46, 1 + 36 + 48), {0, 0}}),
+                  DecodeFault::None, kTwo, 2, "2B3C4D5E0102", true,
+                  "2 bytes between the entries and the statistics"},
+        ShapeCase{"UnderClaimAfterAQuestion",
+                  withQuestion(withNumNames(threeGoodHostNames(), 0), kWildcard),
+                  DecodeFault::None,
+                  {},
+                  0,
+                  "001A2B3C4D5E",
+                  true,
+                  "QDCOUNT is 1; 54 bytes between the entries and the statistics"},
         ShapeCase{"NumNamesThreeReadsTwoStatisticsAsName", withNumNames(twoNames(46), 3),
                   DecodeFault::None,
                   QStringList{"HOST01", "WORKGROUP", nbns_test::latin1(counters(15))}, 3,

@@ -473,10 +473,12 @@ void compare(const Generated& c, const TsharkView& t, Tally& tally) {
     }
     // Where the decoder and tshark part ways for a reason of policy, what either lists
     // beyond the other is no disagreement; what both list must agree.
-    const char* policy = refused != nullptr ? refused
-                         : overClaims(r, t)
-                             ? "NUM_NAMES over-claims: tshark reads statistics as names"
-                             : nullptr;
+    const char* policy =
+        refused != nullptr ? refused
+        : overClaims(r, t) ? "NUM_NAMES over-claims: tshark reads statistics as names"
+        : r.note.contains(u"between the entries and the statistics")
+            ? "statistics at RDATA's end: tshark reads them right after the entries"
+            : nullptr;
     // tshark does not count NUM_NAMES in RDLENGTH: it reads one byte past RDATA, which
     // completes an entry of 17 bytes there or a unit id of five.
     const char* oneByteOver = "tshark reads one byte past RDATA (NUM_NAMES not counted)";
