@@ -77,8 +77,9 @@ private:
 
 // The earlier scan for --diff, its left-out lines said on standard error; nullopt when it
 // cannot serve.
-std::optional<ScanFile> previousScan(const QString& path, std::FILE* err) {
-    ScanFile file = ReadScanFile(path);
+std::optional<ScanFile> previousScan(const QString& path, const ScanCoverage& asked,
+                                     std::FILE* err) {
+    ScanFile file = ReadScanFile(path, asked);
     if (!file.error.isEmpty()) {
         say(err, QStringLiteral("cannot compare with %1: %2").arg(path, file.error));
         return std::nullopt;
@@ -115,12 +116,7 @@ int writeDiff(const CommandLine& line, const ScanFile& previous,
     // has gone. Otherwise only the addresses this scan asked are compared.
     ScanCoverage asked;
     if (!line.discover) {
-        asked = [&targets](std::uint32_t address) {
-            return std::any_of(targets.ranges().begin(), targets.ranges().end(),
-                               [address](const AddressRange& range) {
-                                   return address >= range.first && address <= range.last;
-                               });
-        };
+        asked = [&targets](std::uint32_t address) { return targets.contains(address); };
     }
     const std::vector<HostChange> changes = DiffScans(previous.hosts, current, asked);
     QString text;
@@ -218,7 +214,14 @@ std::optional<int> ScanRun::readPreviousScan() {
     if (line_.diffFile.isEmpty()) {
         return std::nullopt;
     }
-    previous_ = previousScan(line_.diffFile, console_.err);
+    // Only the hosts this scan asks are compared, so only they are kept: an earlier file
+    // of a whole network costs nothing beside a scan of one subnet. Discovery finds its
+    // targets later and compares every address.
+    ScanCoverage asked;
+    if (!line_.discover) {
+        asked = [this](std::uint32_t address) { return targets_.contains(address); };
+    }
+    previous_ = previousScan(line_.diffFile, asked, console_.err);
     return previous_ ? std::nullopt : std::optional<int>(kCannotScan);
 }
 

@@ -1,12 +1,12 @@
 #include "inventory/scan_record.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "nbns/name_entry.h"
 #include "scan/target_list.h"
@@ -259,11 +259,12 @@ std::optional<ScanHost> ScanHostFromJson(const QJsonObject& object, QString* pro
     return host;
 }
 
-ScanFile ReadScanFile(QIODevice& in) {
+ScanFile ReadScanFile(QIODevice& in, const ScanCoverage& kept) {
     ScanFile file;
     LineReader reader(in);
     int lineNumber = 0;
     int lines = 0;
+    bool anyHost = false;
     QByteArray line;
     for (LineReader::Read read; (read = reader.next(line)) != LineReader::Read::End;) {
         ++lineNumber;
@@ -283,6 +284,10 @@ ScanFile ReadScanFile(QIODevice& in) {
             addProblem(file, lineNumber, problem);
             continue;
         }
+        anyHost = true;
+        if (kept && !kept(host->address)) {
+            continue;
+        }
         host->line = lineNumber;
         const auto [where, added] = file.hosts.try_emplace(host->address, std::move(*host));
         if (!added) {
@@ -298,14 +303,14 @@ ScanFile ReadScanFile(QIODevice& in) {
     }
     if (!reader.error().isEmpty()) {
         file.error = reader.error();
-    } else if (file.hosts.empty()) {
+    } else if (!anyHost) {
         file.error = lines > 0 ? QStringLiteral("no line is a scan result")
                                : QStringLiteral("holds no host");
     }
     return file;
 }
 
-ScanFile ReadScanFile(const QString& path) {
+ScanFile ReadScanFile(const QString& path, const ScanCoverage& kept) {
     QFile in(path);
     ScanFile file;
     if (!in.open(QIODevice::ReadOnly)) {
@@ -314,12 +319,13 @@ ScanFile ReadScanFile(const QString& path) {
     }
     // A device other than a terminal (/dev/zero, /dev/urandom) never ends: it holds no scan.
     struct stat status {};
-    if (::fstat(in.handle(), &status) == 0 && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) &&
-        ::isatty(in.handle()) == 0) {
-        file.error = QStringLiteral("cannot read %1: a device, not a file of scan results").arg(path);
+    if (::fstat(in.handle(), &status) == 0 &&
+        (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) && ::isatty(in.handle()) == 0) {
+        file.error =
+            QStringLiteral("cannot read %1: a device, not a file of scan results").arg(path);
         return file;
     }
-    file = ReadScanFile(in);
+    file = ReadScanFile(in, kept);
     if (!file.error.isEmpty()) {
         file.error = QStringLiteral("%1: %2").arg(path, file.error);
     }

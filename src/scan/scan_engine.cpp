@@ -16,7 +16,8 @@ public:
     NodeStatusProbe(const TargetList& targets, const ScanOptions& options,
                     const ScanEngine::ResultSink& onResult)
         : ProbeModule({.answersFromElsewhere = options.acceptOtherAddress}),
-          ranges_(targets.ranges()),
+          range_(targets.ranges().begin()),
+          end_(targets.ranges().end()),
           total_(targets.size()),
           onResult_(onResult) {
         // One reply per slot, the slots taken one by one: grown in place, never moved.
@@ -27,12 +28,12 @@ public:
     std::uint64_t total() const override { return total_; }
 
     bool next(std::size_t slot, std::uint32_t* address) override {
-        if (rangeIndex_ >= ranges_.size()) {
+        if (range_ == end_) {
             return false;
         }
-        *address = static_cast<std::uint32_t>(ranges_[rangeIndex_].first + rangeOffset_);
-        if (++rangeOffset_ == ranges_[rangeIndex_].size()) {
-            ++rangeIndex_;
+        *address = static_cast<std::uint32_t>(range_->first + rangeOffset_);
+        if (++rangeOffset_ == range_->size()) {
+            ++range_;
             rangeOffset_ = 0;
         }
         if (slot >= replies_.size()) {
@@ -78,9 +79,9 @@ public:
     }
 
 private:
-    const std::vector<AddressRange>& ranges_;
+    RangeSequence::Iterator range_;
+    RangeSequence::Iterator end_;
     std::uint64_t total_;
-    std::size_t rangeIndex_ = 0;
     std::uint64_t rangeOffset_ = 0;
     const ScanEngine::ResultSink& onResult_;
     std::vector<nbns::NodeStatusReply> replies_;  // by slot

@@ -323,47 +323,10 @@ std::vector<std::uint32_t> TargetList::addresses() const {
 }
 
 void TargetList::addRange(AddressRange range) {
-    // Append the parts not yet covered, in address order.
-    std::uint64_t next = range.first;
-    auto it = covered_.upper_bound(range.first);
-    if (it != covered_.begin() && std::prev(it)->second >= range.first) {
-        next = std::uint64_t{std::prev(it)->second} + 1;
-    }
-    while (next <= range.last) {
-        const std::uint64_t gapEnd = it == covered_.end()
-                                         ? range.last
-                                         : std::min<std::uint64_t>(range.last, it->first - 1ull);
-        if (gapEnd >= next) {
-            const AddressRange piece{static_cast<std::uint32_t>(next),
-                                     static_cast<std::uint32_t>(gapEnd)};
-            if (!ranges_.empty() && std::uint64_t{ranges_.back().last} + 1 == piece.first) {
-                ranges_.back().last = piece.last;
-            } else {
-                ranges_.push_back(piece);
-            }
-            size_ += piece.size();
-        }
-        if (it == covered_.end()) {
-            break;
-        }
-        next = std::uint64_t{it->second} + 1;
-        ++it;
-    }
-    // Merge the range into the coverage, with every interval it touches or adjoins.
-    std::uint32_t first = range.first;
-    std::uint32_t last = range.last;
-    auto from = covered_.upper_bound(first);
-    if (from != covered_.begin() && std::uint64_t{std::prev(from)->second} + 1 >= first) {
-        --from;
-    }
-    auto to = from;
-    while (to != covered_.end() && to->first <= std::uint64_t{last} + 1) {
-        first = std::min(first, to->first);
-        last = std::max(last, to->second);
-        ++to;
-    }
-    covered_.erase(from, to);
-    covered_.emplace(first, last);
+    covered_.add(range, [this](AddressRange piece) {
+        ranges_.append(piece);
+        size_ += piece.size();
+    });
 }
 
 }  // namespace cli

@@ -1,13 +1,12 @@
 #include "inventory/scan_record.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QBuffer>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <thread>
-
-#include <sys/stat.h>
 
 #include "report/output.h"
 #include "support/nbns_datagram.h"
@@ -193,6 +192,34 @@ TEST(ScanRecord, ManyBadLinesAreCountedNotAllListed) {
     EXPECT_EQ(file.error, QString());
 }
 
+// Only the hosts a scan asks are kept: the others are read past, neither kept nor left
+// out with a message, and a file whose hosts are all elsewhere still serves.
+TEST(ScanRecord, KeepsOnlyTheHostsAsked) {
+    QBuffer buffer;
+    buffer.setData(R"({"address":"192.0.2.1","outcome":"answered"}
+{"address":"198.51.100.7","outcome":"answered"}
+{"address":"198.51.100.7","outcome":"no_reply"}
+not json
+{"address":"192.0.2.1","outcome":"no_reply"}
+{"address":"192.0.2.2","outcome":"no_reply"}
+)");
+    buffer.open(QIODevice::ReadOnly);
+    const auto inTestNet = [](std::uint32_t address) { return address >> 8 == 0xC00002; };
+    const ScanFile file = ReadScanFile(buffer, inTestNet);
+    EXPECT_EQ(file.error, QString());
+    ASSERT_EQ(file.hosts.size(), 2u);
+    EXPECT_TRUE(file.hosts.at(0xC0000201).answered());
+    EXPECT_EQ(file.hosts.at(0xC0000202).line, 6);
+    EXPECT_EQ(file.problems, (QStringList{QStringLiteral("line 4: not JSON (illegal value)"),
+                                          QStringLiteral("line 5: 192.0.2.1 already on line 1")}));
+
+    buffer.seek(0);
+    const ScanFile elsewhere =
+        ReadScanFile(buffer, [](std::uint32_t address) { return address == 0x0A000001; });
+    EXPECT_EQ(elsewhere.error, QString()) << "hosts, none of them asked";
+    EXPECT_TRUE(elsewhere.hosts.empty());
+}
+
 TEST(ScanRecord, FileThatCannotServe) {
     EXPECT_EQ(readText("").error, QStringLiteral("holds no host"));
     EXPECT_EQ(readText("\n\n").error, QStringLiteral("holds no host"));
@@ -253,14 +280,16 @@ TEST(ScanRecord, LinesAcrossReads) {
 
 // A key given twice would otherwise be read as its last value alone.
 TEST(ScanRecord, KeyTwiceInOneObjectIsLeftOut) {
-    const ScanFile file = readText(R"({"address":"192.0.2.1","outcome":"answered","outcome":"no_reply"})"
-                                   "\n"
-                                   R"({"address":"192.0.2.2","names":[{"suffix":0,"suffix":32}]})"
-                                   "\n"
-                                   R"({"address":"192.0.2.3","detail":"a:b \" c:","names":[{"suffix":0}]})"
-                                   "\n");
-    EXPECT_EQ(file.problems, (QStringList{QStringLiteral("line 1: a key stands twice in one object"),
-                                          QStringLiteral("line 2: a key stands twice in one object")}));
+    const ScanFile file =
+        readText(R"({"address":"192.0.2.1","outcome":"answered","outcome":"no_reply"})"
+                 "\n"
+                 R"({"address":"192.0.2.2","names":[{"suffix":0,"suffix":32}]})"
+                 "\n"
+                 R"({"address":"192.0.2.3","detail":"a:b \" c:","names":[{"suffix":0}]})"
+                 "\n");
+    EXPECT_EQ(file.problems,
+              (QStringList{QStringLiteral("line 1: a key stands twice in one object"),
+                           QStringLiteral("line 2: a key stands twice in one object")}));
     EXPECT_EQ(file.hosts.count(0xC0000203), 1u) << "colons inside strings are no keys";
 }
 
@@ -289,8 +318,9 @@ TEST(ScanRecord, FifoIsReadToItsEnd) {
 // A device that never ends holds no scan: refused at once, not read for ever.
 TEST(ScanRecord, EndlessDeviceIsRefused) {
     for (const QString& device : {QStringLiteral("/dev/zero"), QStringLiteral("/dev/urandom")}) {
-        EXPECT_EQ(ReadScanFile(device).error,
-                  QStringLiteral("cannot read %1: a device, not a file of scan results").arg(device));
+        EXPECT_EQ(
+            ReadScanFile(device).error,
+            QStringLiteral("cannot read %1: a device, not a file of scan results").arg(device));
     }
 }
 

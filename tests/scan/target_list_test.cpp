@@ -9,6 +9,10 @@ namespace {
 using cli::AddressRange;
 using cli::TargetList;
 
+std::vector<AddressRange> rangesOf(const TargetList& targets) {
+    return {targets.ranges().begin(), targets.ranges().end()};
+}
+
 constexpr std::uint32_t ip(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
     return (a << 24) | (b << 16) | (c << 8) | d;
 }
@@ -48,7 +52,7 @@ TEST_P(TargetListTest, Parses) {
     }
     EXPECT_EQ(error.toStdString(), c.error);
     if (*c.error == '\0') {
-        EXPECT_EQ(targets.ranges(), c.ranges);
+        EXPECT_EQ(rangesOf(targets), c.ranges);
         std::uint64_t size = 0;
         for (const AddressRange& range : c.ranges) {
             size += range.size();
@@ -299,8 +303,8 @@ TEST(TargetList, KeepsBlockEndsWhenAskedAndHostNames) {
     ASSERT_EQ(targets.add(QStringLiteral("192.0.2.0/30")), QString());
     ASSERT_EQ(targets.add(QStringLiteral("fileserver")), QString());
     ASSERT_EQ(targets.add(QStringLiteral("fileserver.lab.example.")), QString());
-    EXPECT_EQ(targets.ranges(), (std::vector<AddressRange>{{ip(192, 0, 2, 0), ip(192, 0, 2, 3)},
-                                                           {ip(192, 0, 2, 7), ip(192, 0, 2, 7)}}));
+    EXPECT_EQ(rangesOf(targets), (std::vector<AddressRange>{{ip(192, 0, 2, 0), ip(192, 0, 2, 3)},
+                                                            {ip(192, 0, 2, 7), ip(192, 0, 2, 7)}}));
     EXPECT_EQ(targets.hostName(ip(192, 0, 2, 7)), QStringLiteral("fileserver"))
         << "the first name given";
     EXPECT_EQ(targets.hostName(ip(192, 0, 2, 1)), QString());

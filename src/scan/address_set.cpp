@@ -1,0 +1,251 @@
+#include "scan/address_set.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace cli {
+
+namespace {
+
+constexpr std::uint32_t kBlockSize = 1u << 16;
+constexpr std::size_t kBlocks = std::size_t{1} << 16;
+// At 4096 addresses the sorted array is as large as the bitmap.
+constexpr std::uint32_t kSortedMax = 4096;
+constexpr std::size_t kWords = kBlockSize / 64;
+
+}  // namespace
+
+// One /16: a sorted array of low halves, a bitmap, or full with neither.
+class AddressSet::Block {
+public:
+    using Run = std::function<void(std::uint32_t, std::uint32_t)>;
+
+    bool contains(std::uint32_t low) const {
+        if (full()) {
+            return true;
+        }
+        if (!bits_.empty()) {
+            return (bits_[low / 64] >> (low % 64) & 1) != 0;
+        }
+        return std::binary_search(sorted_.begin(), sorted_.end(), static_cast<std::uint16_t>(low));
+    }
+
+    // Adds low..high, and calls onNew for each run of them that was not there before.
+    void add(std::uint32_t low, std::uint32_t high, const Run& onNew) {
+        if (full()) {
+            return;
+        }
+        if (bits_.empty()) {
+            const auto from = std::lower_bound(sorted_.begin(), sorted_.end(), low);
+            const auto to = std::upper_bound(from, sorted_.end(), high);
+            const auto added = high - low + 1 - static_cast<std::uint32_t>(to - from);
+            if (count_ + added == kBlockSize) {
+                reportGaps(from, to, low, high, onNew);
+                becomeFull();
+                return;
+            }
+            if (count_ + added <= kSortedMax) {
+                reportGaps(from, to, low, high, onNew);
+                insertRun(from, to, low, high);
+                count_ += added;
+                return;
+            }
+            becomeBitmap();
+        }
+        addToBitmap(low, high, onNew);
+    }
+
+private:
+    bool full() const { return count_ == kBlockSize; }
+
+    using Position = std::vector<std::uint16_t>::iterator;
+
+    static void reportGaps(Position from, Position to, std::uint32_t low, std::uint32_t high,
+                           const Run& onNew) {
+        std::uint32_t next = low;
+        for (auto it = from; it != to; ++it) {
+            if (*it > next) {
+                onNew(next, *it - 1u);
+            }
+            next = *it + 1u;
+        }
+        if (next <= high) {
+            onNew(next, high);
+        }
+    }
+
+    // The members between from and to give way to the whole run. Capacity grows by an
+    // eighth, not double: the array is most of the memory of a scattered list.
+    void insertRun(Position from, Position to, std::uint32_t low, std::uint32_t high) {
+        const std::size_t at = static_cast<std::size_t>(from - sorted_.begin());
+        const std::size_t removed = static_cast<std::size_t>(to - from);
+        const std::size_t run = high - low + 1;
+        const std::size_t size = sorted_.size() - removed + run;
+        if (size > sorted_.capacity()) {
+            sorted_.reserve(size + size / 8 + 4);
+        }
+        sorted_.erase(sorted_.begin() + static_cast<std::ptrdiff_t>(at),
+                      sorted_.begin() + static_cast<std::ptrdiff_t>(at + removed));
+        const auto place = sorted_.insert(sorted_.begin() + static_cast<std::ptrdiff_t>(at), run,
+                                          std::uint16_t{0});
+        std::iota(place, place + static_cast<std::ptrdiff_t>(run), static_cast<std::uint16_t>(low));
+    }
+
+    void becomeBitmap() {
+        bits_.assign(kWords, 0);
+        for (const std::uint16_t low : sorted_) {
+            bits_[low / 64] |= std::uint64_t{1} << (low % 64);
+        }
+        std::vector<std::uint16_t>().swap(sorted_);
+    }
+
+    void becomeFull() {
+        count_ = kBlockSize;
+        std::vector<std::uint16_t>().swap(sorted_);
+        std::vector<std::uint64_t>().swap(bits_);
+    }
+
+    void addToBitmap(std::uint32_t low, std::uint32_t high, const Run& onNew) {
+        const auto has = [this](std::uint32_t v) { return (bits_[v / 64] >> (v % 64) & 1) != 0; };
+        std::uint32_t v = low;
+        while (v <= high) {
+            if (has(v)) {
+                ++v;
+                continue;
+            }
+            const std::uint32_t start = v;
+            for (; v <= high && !has(v); ++v) {
+                bits_[v / 64] |= std::uint64_t{1} << (v % 64);
+            }
+            count_ += v - start;
+            onNew(start, v - 1);
+        }
+        if (full()) {
+            becomeFull();
+        }
+    }
+
+    std::uint32_t count_ = 0;
+    std::vector<std::uint16_t> sorted_;
+    std::vector<std::uint64_t> bits_;
+};
+
+AddressSet::AddressSet() = default;
+AddressSet::~AddressSet() = default;
+AddressSet::AddressSet(AddressSet&&) noexcept = default;
+AddressSet& AddressSet::operator=(AddressSet&&) noexcept = default;
+
+bool AddressSet::contains(std::uint32_t address) const {
+    if (blocks_.empty()) {
+        return false;
+    }
+    const Block* block = blocks_[address >> 16].get();
+    return block != nullptr && block->contains(address & 0xFFFF);
+}
+
+void AddressSet::add(AddressRange range, const std::function<void(AddressRange)>& onNew) {
+    if (blocks_.empty()) {
+        blocks_.resize(kBlocks);
+    }
+    // Runs that meet at a /16's edge are one part.
+    std::optional<AddressRange> pending;
+    const auto found = [&pending, &onNew](std::uint32_t first, std::uint32_t last) {
+        if (pending && std::uint64_t{pending->last} + 1 == first) {
+            pending->last = last;
+            return;
+        }
+        if (pending) {
+            onNew(*pending);
+        }
+        pending = AddressRange{first, last};
+    };
+    for (std::uint32_t index = range.first >> 16; index <= range.last >> 16; ++index) {
+        std::unique_ptr<Block>& block = blocks_[index];
+        if (!block) {
+            block = std::make_unique<Block>();
+        }
+        const std::uint32_t base = index << 16;
+        const std::uint32_t low = index == range.first >> 16 ? range.first & 0xFFFF : 0;
+        const std::uint32_t high = index == range.last >> 16 ? range.last & 0xFFFF : 0xFFFF;
+        block->add(low, high, [&found, base](std::uint32_t from, std::uint32_t to) {
+            found(base | from, base | to);
+        });
+    }
+    if (pending) {
+        onNew(*pending);
+    }
+}
+
+namespace {
+
+void putDigits(std::deque<std::uint8_t>& out, std::uint64_t value) {
+    while (value >= 0x80) {
+        out.push_back(static_cast<std::uint8_t>(value | 0x80));
+        value >>= 7;
+    }
+    out.push_back(static_cast<std::uint8_t>(value));
+}
+
+std::uint64_t takeDigits(std::deque<std::uint8_t>::const_iterator& in) {
+    std::uint64_t value = 0;
+    for (int shift = 0;; shift += 7) {
+        const std::uint8_t byte = *in++;
+        value |= std::uint64_t{byte & 0x7Fu} << shift;
+        if ((byte & 0x80) == 0) {
+            return value;
+        }
+    }
+}
+
+}  // namespace
+
+void RangeSequence::append(AddressRange range) {
+    if (last_ && std::uint64_t{last_->last} + 1 == range.first) {
+        last_->last = range.last;
+        return;
+    }
+    if (last_) {
+        // The distance from the range before, signed and folded to an unsigned number
+        // whose low bit is the sign; one bit more says whether a size follows.
+        const std::int64_t distance = std::int64_t{last_->first} - encodedLast_;
+        const std::uint64_t folded =
+            distance >= 0 ? std::uint64_t(distance) << 1 : (std::uint64_t(-distance) << 1) - 1;
+        putDigits(bytes_, folded << 1 | (last_->size() > 1 ? 1 : 0));
+        if (last_->size() > 1) {
+            putDigits(bytes_, last_->size() - 2);
+        }
+        encodedLast_ = last_->last;
+    }
+    last_ = range;
+    ++count_;
+}
+
+RangeSequence::Iterator::Iterator(const RangeSequence* sequence, std::size_t index)
+    : sequence_(sequence), index_(index), next_(sequence->bytes_.begin()) {
+    if (index_ == 0) {
+        load();
+    }
+}
+
+RangeSequence::Iterator& RangeSequence::Iterator::operator++() {
+    ++index_;
+    load();
+    return *this;
+}
+
+void RangeSequence::Iterator::load() {
+    if (index_ + 1 < sequence_->count_) {
+        const std::uint64_t token = takeDigits(next_);
+        const std::uint64_t folded = token >> 1;
+        const std::int64_t distance =
+            (folded & 1) != 0 ? -std::int64_t((folded + 1) >> 1) : std::int64_t(folded >> 1);
+        current_.first = static_cast<std::uint32_t>(previousLast_ + distance);
+        const std::uint64_t size = (token & 1) != 0 ? takeDigits(next_) + 2 : 1;
+        current_.last = static_cast<std::uint32_t>(current_.first + size - 1);
+        previousLast_ = current_.last;
+    } else if (index_ + 1 == sequence_->count_) {
+        current_ = *sequence_->last_;
+    }
+}
+
+}  // namespace cli
