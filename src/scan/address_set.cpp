@@ -74,15 +74,15 @@ private:
         }
     }
 
-    // The members between from and to give way to the whole run. Capacity grows by an
-    // eighth, not double: the array is most of the memory of a scattered list.
+    // The members between from and to give way to the whole run. Capacity grows by a
+    // sixteenth, not double: the arrays are much of the memory of a scattered list.
     void insertRun(Position from, Position to, std::uint32_t low, std::uint32_t high) {
         const std::size_t at = static_cast<std::size_t>(from - sorted_.begin());
         const std::size_t removed = static_cast<std::size_t>(to - from);
         const std::size_t run = high - low + 1;
         const std::size_t size = sorted_.size() - removed + run;
         if (size > sorted_.capacity()) {
-            sorted_.reserve(size + size / 8 + 4);
+            sorted_.reserve(size + size / 16 + 4);
         }
         sorted_.erase(sorted_.begin() + static_cast<std::ptrdiff_t>(at),
                       sorted_.begin() + static_cast<std::ptrdiff_t>(at + removed));

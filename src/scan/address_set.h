@@ -26,8 +26,9 @@ struct AddressRange {
 
 // A set of addresses, held per /16 that it touches: up to 4096 of a /16's addresses as a
 // sorted array of their low 16 bits (2 bytes an address), more as a bitmap of 8 KiB (the
-// array's size at 4096), all 65,536 as a mark alone. Ten million scattered addresses
-// cost about 2.3 bytes each, a /8 its 256 marks, the whole space at most 512 MiB of
+// array's size at 4096), all 65,536 as a mark alone. Ten million addresses scattered
+// over the whole space cost about 3 bytes each (a /16 holds some 170 of them), ten
+// million inside a /8 about 0.2, a /8 its 256 marks, the whole space at most 512 MiB of
 // bitmaps. A map of intervals, the obvious choice, costs a tree node of about 48 bytes
 // for every address that has no neighbour.
 class AddressSet {
@@ -49,9 +50,10 @@ private:
 
 // Disjoint ranges in the order they were appended, a range that continues the last one
 // joining it. Each is kept as its distance from the end of the one before and its size,
-// in base-128 digits: one byte for an address next to its predecessor's neighbourhood in
-// a list in address order, up to five for one anywhere (instead of the 8 bytes of a range
-// and the halves of a vector that doubles as it grows). Read from the start only.
+// in base-128 digits: a single address takes one byte within 31 addresses after the
+// range before (a list in address order), two within 4096, four within a /8's span and
+// five anywhere, instead of the 8 bytes of a range and the unused half of a vector that
+// doubles as it grows. Read from the start only.
 class RangeSequence {
 public:
     class Iterator {

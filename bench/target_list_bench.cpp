@@ -1,0 +1,48 @@
+// What holding a list of targets costs, apart from any scan: each -f FILE given is read
+// into one target list, then its time, peak memory (the process's, before and after) and
+// the ranges it holds are printed. bench/cli_memory.sh gives it generated lists.
+//
+//   target_list_bench FILE...
+
+#include <sys/resource.h>
+
+#include <QString>
+#include <chrono>
+#include <cstdio>
+
+#include "scan/target_list.h"
+
+namespace {
+
+long maxResidentKib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using Clock = std::chrono::steady_clock;
+    const long before = maxResidentKib();
+    cli::TargetList targets([](const QString&) { return std::nullopt; });
+    const auto start = Clock::now();
+    for (int i = 1; i < argc; ++i) {
+        if (const QString fault = targets.addFile(QString::fromLocal8Bit(argv[i]));
+            !fault.isEmpty()) {
+            std::fprintf(stderr, "target_list_bench: %s\n", qPrintable(fault));
+            return 1;
+        }
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const long after = maxResidentKib();
+    std::printf(
+        "%llu addresses in %zu ranges, read in %.1f s; peak RSS %ld kB (%ld kB before "
+        "reading, %.1f bytes an address)\n",
+        static_cast<unsigned long long>(targets.size()), targets.ranges().size(), seconds, after,
+        before,
+        targets.size() > 0
+            ? 1024.0 * static_cast<double>(after - before) / static_cast<double>(targets.size())
+            : 0.0);
+    return 0;
+}
