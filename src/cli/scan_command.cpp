@@ -86,11 +86,11 @@ private:
 };
 
 // The earlier scan for --diff or --resume, its left-out lines said on standard error;
-// nullopt when it cannot serve. `cannot` says what then fails ("cannot compare with"); an
-// empty file serves when it may be empty.
-std::optional<ScanFile> previousScan(const QString& path, const char* cannot, bool mayBeEmpty,
-                                     std::FILE* err) {
-    ScanFile file = ReadScanFile(path);
+// nullopt when it cannot serve. Only the hosts `asked` holds are kept. `cannot` says what
+// then fails ("cannot compare with"); an empty file serves when it may be empty.
+std::optional<ScanFile> previousScan(const QString& path, const ScanCoverage& asked,
+                                     const char* cannot, bool mayBeEmpty, std::FILE* err) {
+    ScanFile file = ReadScanFile(path, asked);
     if (mayBeEmpty && file.empty) {
         return file;
     }
@@ -134,12 +134,7 @@ int writeDiff(const CommandLine& line, const ScanFile& previous,
         // A stopped scan did not get to the rest: they are neither gone nor the same.
         asked = [&current](std::uint32_t address) { return current.contains(address); };
     } else if (!line.discover) {
-        asked = [&targets](std::uint32_t address) {
-            return std::any_of(targets.ranges().begin(), targets.ranges().end(),
-                               [address](const AddressRange& range) {
-                                   return address >= range.first && address <= range.last;
-                               });
-        };
+        asked = [&targets](std::uint32_t address) { return targets.contains(address); };
     }
     const std::vector<HostChange> changes = DiffScans(previous.hosts, current, asked);
     QString text;
@@ -257,7 +252,14 @@ std::optional<int> ScanRun::readPreviousScan() {
     if (line_.diffFile.isEmpty()) {
         return std::nullopt;
     }
-    previous_ = previousScan(line_.diffFile, "cannot compare with", false, console_.err);
+    // Only the hosts this scan asks are compared, so only they are kept: an earlier file
+    // of a whole network costs nothing beside a scan of one subnet. Discovery finds its
+    // targets later and compares every address.
+    ScanCoverage asked;
+    if (!line_.discover) {
+        asked = [this](std::uint32_t address) { return targets_.contains(address); };
+    }
+    previous_ = previousScan(line_.diffFile, asked, "cannot compare with", false, console_.err);
     return previous_ ? std::nullopt : std::optional<int>(kCannotScan);
 }
 
@@ -314,8 +316,9 @@ std::optional<int> ScanRun::leaveOut() {
     if (line_.resumeFile.isEmpty()) {
         return std::nullopt;
     }
-    const std::optional<ScanFile> earlier =
-        previousScan(line_.resumeFile, "cannot resume from", true, console_.err);
+    const std::optional<ScanFile> earlier = previousScan(
+        line_.resumeFile, [this](std::uint32_t address) { return targets_.contains(address); },
+        "cannot resume from", true, console_.err);
     if (!earlier) {
         return kCannotScan;
     }

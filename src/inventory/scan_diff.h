@@ -38,12 +38,9 @@ struct HostChange {
     std::vector<NameStateChange> namesChanged;  // same name, another state
 };
 
-// Whether this scan asked an address. An address of the earlier scan that this one did
-// not ask is not compared; one that it asked without a result line (discovery asks only
-// who answers) counts as not answering.
-using ScanCoverage = std::function<bool(std::uint32_t)>;
-
-// Changes in address order; an empty coverage means every address was asked.
+// Changes in address order; an empty coverage means every address was asked. An address
+// of the earlier scan that this one did not ask is not compared; one that it asked
+// without a result line (discovery asks only who answers) counts as not answering.
 std::vector<HostChange> DiffScans(const ScanHosts& previous, const ScanHosts& current,
                                   const ScanCoverage& asked = {});
 

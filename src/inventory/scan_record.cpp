@@ -267,11 +267,12 @@ std::optional<ScanHost> ScanHostFromJson(const QJsonObject& object, QString* pro
     return host;
 }
 
-ScanFile ReadScanFile(QIODevice& in) {
+ScanFile ReadScanFile(QIODevice& in, const ScanCoverage& kept) {
     ScanFile file;
     LineReader reader(in);
     int lineNumber = 0;
     int lines = 0;
+    bool anyHost = false;
     QByteArray line;
     for (LineReader::Read read; (read = reader.next(line)) != LineReader::Read::End;) {
         ++lineNumber;
@@ -291,6 +292,10 @@ ScanFile ReadScanFile(QIODevice& in) {
             addProblem(file, lineNumber, problem);
             continue;
         }
+        anyHost = true;
+        if (kept && !kept(host->address)) {
+            continue;
+        }
         host->line = lineNumber;
         const auto [where, added] = file.hosts.try_emplace(host->address, std::move(*host));
         if (!added) {
@@ -302,7 +307,7 @@ ScanFile ReadScanFile(QIODevice& in) {
     }
     if (!reader.error().isEmpty()) {
         file.error = reader.error();
-    } else if (file.hosts.empty()) {
+    } else if (!anyHost) {
         file.error = lines > 0 ? QStringLiteral("no line is a scan result")
                                : QStringLiteral("holds no host");
         file.empty = lines == 0;
@@ -310,7 +315,7 @@ ScanFile ReadScanFile(QIODevice& in) {
     return file;
 }
 
-ScanFile ReadScanFile(const QString& path) {
+ScanFile ReadScanFile(const QString& path, const ScanCoverage& kept) {
     QFile in(path);
     ScanFile file;
     if (!in.open(QIODevice::ReadOnly)) {
@@ -325,7 +330,7 @@ ScanFile ReadScanFile(const QString& path) {
             QStringLiteral("cannot read %1: a device, not a file of scan results").arg(path);
         return file;
     }
-    file = ReadScanFile(in);
+    file = ReadScanFile(in, kept);
     if (!file.error.isEmpty()) {
         file.error = QStringLiteral("%1: %2").arg(path, file.error);
     }

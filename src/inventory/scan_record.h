@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -64,9 +65,13 @@ struct ScanFile {
     bool empty = false;
 };
 
+// Whether a scan asked an address; empty for every address.
+using ScanCoverage = std::function<bool(std::uint32_t)>;
+
 // Reads JSON lines, one host each, of at most kMaxScanLineBytes before the line feed; empty
-// lines are passed over. A second line for an address already read is left out.
-ScanFile ReadScanFile(QIODevice& in);
-ScanFile ReadScanFile(const QString& path);
+// lines are passed over. A second line for an address already read is left out. Hosts
+// outside `kept` are read and dropped: they neither count as left out nor are kept.
+ScanFile ReadScanFile(QIODevice& in, const ScanCoverage& kept = {});
+ScanFile ReadScanFile(const QString& path, const ScanCoverage& kept = {});
 
 }  // namespace cli

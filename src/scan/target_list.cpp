@@ -94,41 +94,6 @@ qsizetype printableSequence(QByteArrayView bytes, qsizetype i) {
     return length;
 }
 
-// Calls take(piece) for each part of the range that `covered` (first to last, merged)
-// does not hold, in address order.
-template <typename Take>
-void forEachUncovered(AddressRange range, const std::map<std::uint32_t, std::uint32_t>& covered,
-                      const Take& take) {
-    std::uint64_t next = range.first;
-    auto it = covered.upper_bound(range.first);
-    if (it != covered.begin() && std::prev(it)->second >= range.first) {
-        next = std::uint64_t{std::prev(it)->second} + 1;
-    }
-    while (next <= range.last) {
-        const std::uint64_t gapEnd = it == covered.end()
-                                         ? range.last
-                                         : std::min<std::uint64_t>(range.last, it->first - 1ull);
-        if (gapEnd >= next) {
-            take(
-                AddressRange{static_cast<std::uint32_t>(next), static_cast<std::uint32_t>(gapEnd)});
-        }
-        if (it == covered.end()) {
-            break;
-        }
-        next = std::uint64_t{it->second} + 1;
-        ++it;
-    }
-}
-
-// A piece that continues the last range lengthens it.
-void appendRange(std::vector<AddressRange>& ranges, AddressRange piece) {
-    if (!ranges.empty() && std::uint64_t{ranges.back().last} + 1 == piece.first) {
-        ranges.back().last = piece.last;
-    } else {
-        ranges.push_back(piece);
-    }
-}
-
 }  // namespace
 
 std::optional<std::uint32_t> resolveWithSystem(const QString& name) {
@@ -379,18 +344,15 @@ QString TargetList::addFile(const QString& path) {
 }
 
 std::uint64_t TargetList::exclude(const TargetList& excluded) {
-    std::vector<AddressRange> kept;
+    RangeSequence kept;
+    AddressSet covered;
     std::uint64_t keptSize = 0;
     for (const AddressRange& range : ranges_) {
-        forEachUncovered(range, excluded.covered_, [&](AddressRange piece) {
-            appendRange(kept, piece);
-            keptSize += piece.size();
-        });
-    }
-    std::map<std::uint32_t, std::uint32_t> covered;
-    for (const auto& [first, last] : covered_) {
-        forEachUncovered({first, last}, excluded.covered_, [&covered](AddressRange piece) {
-            covered.emplace(piece.first, piece.last);
+        excluded.covered_.forEachAbsent(range, [&](AddressRange piece) {
+            covered.add(piece, [&](AddressRange added) {
+                kept.append(added);
+                keptSize += added.size();
+            });
         });
     }
     const std::uint64_t removed = size_ - keptSize;
@@ -412,26 +374,10 @@ std::vector<std::uint32_t> TargetList::addresses() const {
 }
 
 void TargetList::addRange(AddressRange range) {
-    // Append the parts not yet covered, in address order.
-    forEachUncovered(range, covered_, [this](AddressRange piece) {
-        appendRange(ranges_, piece);
+    covered_.add(range, [this](AddressRange piece) {
+        ranges_.append(piece);
         size_ += piece.size();
     });
-    // Merge the range into the coverage, with every interval it touches or adjoins.
-    std::uint32_t first = range.first;
-    std::uint32_t last = range.last;
-    auto from = covered_.upper_bound(first);
-    if (from != covered_.begin() && std::uint64_t{std::prev(from)->second} + 1 >= first) {
-        --from;
-    }
-    auto to = from;
-    while (to != covered_.end() && to->first <= std::uint64_t{last} + 1) {
-        first = std::min(first, to->first);
-        last = std::max(last, to->second);
-        ++to;
-    }
-    covered_.erase(from, to);
-    covered_.emplace(first, last);
 }
 
 }  // namespace cli

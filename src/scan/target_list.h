@@ -7,20 +7,13 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
-namespace cli {
+#include "scan/address_set.h"
 
-// IPv4 addresses in host byte order, first and last included.
-struct AddressRange {
-    std::uint32_t first = 0;
-    std::uint32_t last = 0;
-    std::uint64_t size() const { return std::uint64_t{last} - first + 1; }
-    bool operator==(const AddressRange&) const = default;
-};
+namespace cli {
 
 // A host name to its first IPv4 address; nullopt when it has none.
 using HostResolver = std::function<std::optional<std::uint32_t>(const QString& name)>;
@@ -55,8 +48,9 @@ public:
     QString addFile(const QString& path);
 
     // Disjoint ranges in the order their addresses were first given.
-    const std::vector<AddressRange>& ranges() const { return ranges_; }
+    const RangeSequence& ranges() const { return ranges_; }
     std::uint64_t size() const { return size_; }
+    bool contains(std::uint32_t address) const { return covered_.contains(address); }
     std::vector<std::uint32_t> addresses() const;
     // The host name an address was first given by; "" for one given as an address.
     QString hostName(std::uint32_t address) const;
@@ -72,8 +66,8 @@ private:
     bool keepBlockEnds_ = false;
     bool exclusions_ = false;
     std::unordered_map<std::uint32_t, QString> hostNames_;
-    std::vector<AddressRange> ranges_;
-    std::map<std::uint32_t, std::uint32_t> covered_;  // first to last, merged: all of ranges_
+    RangeSequence ranges_;
+    AddressSet covered_;  // all of ranges_
     std::uint64_t size_ = 0;
 };
 

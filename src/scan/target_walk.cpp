@@ -81,9 +81,14 @@ std::uint64_t groupGenerator(std::uint64_t prime, std::mt19937_64& random) {
 }  // namespace
 
 TargetWalk::TargetWalk(const TargetList& targets, const TargetSelection& selection)
-    : ranges_(targets.ranges()), selection_(selection), count_(targets.size()) {
+    : selection_(selection), range_(targets.ranges().begin()), count_(targets.size()) {
+    if (!indexed()) {
+        total_ = count_;
+        return;
+    }
     std::uint64_t first = 0;
-    for (const AddressRange& range : ranges_) {
+    for (const AddressRange& range : targets.ranges()) {
+        ranges_.push_back(range);
         firstIndex_.push_back(first);
         byAddress_.emplace_back(range.first, byAddress_.size());
         first += range.size();
@@ -103,6 +108,11 @@ TargetWalk::TargetWalk(const TargetList& targets, const TargetSelection& selecti
         element_ = 1 + random() % (prime_ - 1);
         stepsLeft_ = prime_ - 1;
     }
+}
+
+bool TargetWalk::indexed() const {
+    return selection_.order == TargetOrder::Random || selection_.shards > 1 ||
+           !selection_.skipped.empty();
 }
 
 std::uint32_t TargetWalk::addressAt(std::uint64_t index) const {
@@ -135,6 +145,15 @@ bool TargetWalk::takes(std::uint64_t index) const {
 bool TargetWalk::next(std::uint32_t* address) {
     if (given_ == total_) {
         return false;
+    }
+    if (!indexed()) {
+        *address = static_cast<std::uint32_t>(range_->first + rangeOffset_);
+        if (++rangeOffset_ == range_->size()) {
+            ++range_;
+            rangeOffset_ = 0;
+        }
+        ++given_;
+        return true;
     }
     if (selection_.order == TargetOrder::Given) {
         while (!takes(index_)) {

@@ -39,14 +39,22 @@ public:
     bool next(std::uint32_t* address);
 
 private:
+    // Whether the walk needs places of the list: random order, shares or skipped hosts.
+    bool indexed() const;
     std::uint32_t addressAt(std::uint64_t index) const;
     // Where the address lies in the target list, or count_ when it is no target.
     std::uint64_t indexOf(std::uint32_t address) const;
     bool isOurs(std::uint64_t index) const;
     bool takes(std::uint64_t index) const;
 
-    const std::vector<AddressRange>& ranges_;
     TargetSelection selection_;
+    // The plain walk (given order, one share, nothing skipped) reads the list's ranges as
+    // they are, with no memory per range: the next range and the place in it.
+    RangeSequence::Iterator range_;
+    std::uint64_t rangeOffset_ = 0;
+    // Otherwise the walk needs places: memory per range, the ranges copied out of the
+    // list (which reads them from the start only) and where each starts.
+    std::vector<AddressRange> ranges_;
     std::vector<std::uint64_t> firstIndex_;  // of each range, in the list's order
     // Each range's first address and number, by address: from addresses to places.
     std::vector<std::pair<std::uint32_t, std::size_t>> byAddress_;

@@ -191,6 +191,34 @@ TEST(ScanRecord, ManyBadLinesAreCountedNotAllListed) {
     EXPECT_EQ(file.error, QString());
 }
 
+// Only the hosts a scan asks are kept: the others are read past, neither kept nor left
+// out with a message, and a file whose hosts are all elsewhere still serves.
+TEST(ScanRecord, KeepsOnlyTheHostsAsked) {
+    QBuffer buffer;
+    buffer.setData(R"({"address":"192.0.2.1","outcome":"answered"}
+{"address":"198.51.100.7","outcome":"answered"}
+{"address":"198.51.100.7","outcome":"no_reply"}
+not json
+{"address":"192.0.2.1","outcome":"no_reply"}
+{"address":"192.0.2.2","outcome":"no_reply"}
+)");
+    buffer.open(QIODevice::ReadOnly);
+    const auto inTestNet = [](std::uint32_t address) { return address >> 8 == 0xC00002; };
+    const ScanFile file = ReadScanFile(buffer, inTestNet);
+    EXPECT_EQ(file.error, QString());
+    ASSERT_EQ(file.hosts.size(), 2u);
+    EXPECT_TRUE(file.hosts.at(0xC0000201).answered());
+    EXPECT_EQ(file.hosts.at(0xC0000202).line, 6);
+    EXPECT_EQ(file.problems, (QStringList{QStringLiteral("line 4: not JSON (illegal value)"),
+                                          QStringLiteral("line 5: 192.0.2.1 already on line 1")}));
+
+    buffer.seek(0);
+    const ScanFile elsewhere =
+        ReadScanFile(buffer, [](std::uint32_t address) { return address == 0x0A000001; });
+    EXPECT_EQ(elsewhere.error, QString()) << "hosts, none of them asked";
+    EXPECT_TRUE(elsewhere.hosts.empty());
+}
+
 TEST(ScanRecord, FileThatCannotServe) {
     EXPECT_EQ(readText("").error, QStringLiteral("holds no host"));
     EXPECT_EQ(readText("\n\n").error, QStringLiteral("holds no host"));

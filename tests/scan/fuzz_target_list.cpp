@@ -1,5 +1,5 @@
 // Any text as target words, one a line: each word is taken or refused with a message, and
-// the ranges taken never overlap and add up to the count.
+// the ranges taken never overlap, add up to the count and are in the set.
 
 #include <QStringList>
 #include <algorithm>
@@ -20,7 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
         }
     }
-    std::vector<cli::AddressRange> ranges = targets.ranges();
+    std::vector<cli::AddressRange> ranges(targets.ranges().begin(), targets.ranges().end());
+    for (const cli::AddressRange& range : ranges) {
+        if (!targets.contains(range.first) || !targets.contains(range.last)) {
+            __builtin_trap();
+        }
+    }
     std::sort(ranges.begin(), ranges.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     std::uint64_t total = 0;

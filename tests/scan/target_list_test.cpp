@@ -9,6 +9,10 @@ namespace {
 using cli::AddressRange;
 using cli::TargetList;
 
+std::vector<AddressRange> rangesOf(const TargetList& targets) {
+    return {targets.ranges().begin(), targets.ranges().end()};
+}
+
 constexpr std::uint32_t ip(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
     return (a << 24) | (b << 16) | (c << 8) | d;
 }
@@ -48,7 +52,7 @@ TEST_P(TargetListTest, Parses) {
     }
     EXPECT_EQ(error.toStdString(), c.error);
     if (*c.error == '\0') {
-        EXPECT_EQ(targets.ranges(), c.ranges);
+        EXPECT_EQ(rangesOf(targets), c.ranges);
         std::uint64_t size = 0;
         for (const AddressRange& range : c.ranges) {
             size += range.size();
@@ -301,8 +305,8 @@ TEST(TargetList, KeepsBlockEndsWhenAskedAndHostNames) {
     ASSERT_EQ(targets.add(QStringLiteral("192.0.2.0/30")), QString());
     ASSERT_EQ(targets.add(QStringLiteral("fileserver")), QString());
     ASSERT_EQ(targets.add(QStringLiteral("fileserver.lab.example.")), QString());
-    EXPECT_EQ(targets.ranges(), (std::vector<AddressRange>{{ip(192, 0, 2, 0), ip(192, 0, 2, 3)},
-                                                           {ip(192, 0, 2, 7), ip(192, 0, 2, 7)}}));
+    EXPECT_EQ(rangesOf(targets), (std::vector<AddressRange>{{ip(192, 0, 2, 0), ip(192, 0, 2, 3)},
+                                                            {ip(192, 0, 2, 7), ip(192, 0, 2, 7)}}));
     EXPECT_EQ(targets.hostName(ip(192, 0, 2, 7)), QStringLiteral("fileserver"))
         << "the first name given";
     EXPECT_EQ(targets.hostName(ip(192, 0, 2, 1)), QString());
@@ -390,6 +394,29 @@ TEST(TargetListSize, Slash8HoldsNoPerAddressState) {
     ASSERT_EQ(targets.add(QStringLiteral("10.20.30.40")), QString());
     EXPECT_EQ(targets.size(), (std::uint64_t{1} << 24) - 2);
     EXPECT_EQ(targets.ranges().size(), 1u);
+}
+
+// Exclusions cut the ranges where they fall, across /16 edges too, and leave the order
+// the targets were given in; what they held is no target any more.
+TEST(TargetListExclude, LeavesTheRestInTheOrderGiven) {
+    TargetList targets(fakeResolver);
+    for (const char* word : {"10.2.255.250-10.3.0.5", "10.1.0.1", "10.0.0.1-10.0.0.9"}) {
+        ASSERT_EQ(targets.add(QString::fromLatin1(word)), QString()) << word;
+    }
+    TargetList excluded(fakeResolver);
+    excluded.setExclusions(true);
+    for (const char* word : {"10.2.255.254-10.3.0.1", "10.1.0.0/16", "10.0.0.5", "224.0.0.0/4"}) {
+        ASSERT_EQ(excluded.add(QString::fromLatin1(word)), QString()) << word;
+    }
+    EXPECT_EQ(targets.exclude(excluded), 6u);
+    EXPECT_EQ(rangesOf(targets),
+              (std::vector<AddressRange>{{ip(10, 2, 255, 250), ip(10, 2, 255, 253)},
+                                         {ip(10, 3, 0, 2), ip(10, 3, 0, 5)},
+                                         {ip(10, 0, 0, 1), ip(10, 0, 0, 4)},
+                                         {ip(10, 0, 0, 6), ip(10, 0, 0, 9)}}));
+    EXPECT_EQ(targets.size(), 16u);
+    EXPECT_FALSE(targets.contains(ip(10, 1, 0, 1)) || targets.contains(ip(10, 3, 0, 0)));
+    EXPECT_TRUE(targets.contains(ip(10, 3, 0, 2)) && targets.contains(ip(10, 0, 0, 6)));
 }
 
 TEST(AddressText, WritesDotted) {

@@ -1,0 +1,319 @@
+#include "scan/address_set.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace cli {
+
+namespace {
+
+constexpr std::uint32_t kBlockSize = 1u << 16;
+constexpr std::size_t kBlocks = std::size_t{1} << 16;
+// At 4096 addresses the sorted array is as large as the bitmap.
+constexpr std::uint32_t kSortedMax = 4096;
+constexpr std::size_t kWords = kBlockSize / 64;
+
+}  // namespace
+
+// One /16: a sorted array of low halves, a bitmap, or full with neither.
+class AddressSet::Block {
+public:
+    using Run = std::function<void(std::uint32_t, std::uint32_t)>;
+
+    bool contains(std::uint32_t low) const {
+        if (full()) {
+            return true;
+        }
+        if (!bits_.empty()) {
+            return hasBit(low);
+        }
+        return std::binary_search(sorted_.begin(), sorted_.end(), static_cast<std::uint16_t>(low));
+    }
+
+    // Adds low..high, and calls onNew for each run of them that was not there before.
+    void add(std::uint32_t low, std::uint32_t high, const Run& onNew) {
+        if (full()) {
+            return;
+        }
+        if (bits_.empty()) {
+            const auto from = std::lower_bound(sorted_.begin(), sorted_.end(), low);
+            const auto to = std::upper_bound(from, sorted_.end(), high);
+            const auto added = high - low + 1 - static_cast<std::uint32_t>(to - from);
+            if (count_ + added == kBlockSize) {
+                reportGaps(from, to, low, high, onNew);
+                becomeFull();
+                return;
+            }
+            if (count_ + added <= kSortedMax) {
+                reportGaps(from, to, low, high, onNew);
+                insertRun(from, to, low, high);
+                count_ += added;
+                return;
+            }
+            becomeBitmap();
+        }
+        addToBitmap(low, high, onNew);
+    }
+
+    // Calls onAbsent for each run of low..high that is not there.
+    void forEachAbsent(std::uint32_t low, std::uint32_t high, const Run& onAbsent) const {
+        if (full()) {
+            return;
+        }
+        if (bits_.empty()) {
+            const auto from = std::lower_bound(sorted_.begin(), sorted_.end(), low);
+            reportGaps(from, std::upper_bound(from, sorted_.end(), high), low, high, onAbsent);
+            return;
+        }
+        forEachClearRun(low, high, onAbsent);
+    }
+
+private:
+    bool full() const { return count_ == kBlockSize; }
+    bool hasBit(std::uint32_t low) const { return (bits_[low / 64] >> (low % 64) & 1) != 0; }
+
+    using Position = std::vector<std::uint16_t>::const_iterator;
+
+    static void reportGaps(Position from, Position to, std::uint32_t low, std::uint32_t high,
+                           const Run& onNew) {
+        std::uint32_t next = low;
+        for (auto it = from; it != to; ++it) {
+            if (*it > next) {
+                onNew(next, *it - 1u);
+            }
+            next = *it + 1u;
+        }
+        if (next <= high) {
+            onNew(next, high);
+        }
+    }
+
+    // The members between from and to give way to the whole run. Capacity grows by a
+    // sixteenth, not double: the arrays are much of the memory of a scattered list.
+    void insertRun(Position from, Position to, std::uint32_t low, std::uint32_t high) {
+        const std::size_t at = static_cast<std::size_t>(from - sorted_.begin());
+        const std::size_t removed = static_cast<std::size_t>(to - from);
+        const std::size_t run = high - low + 1;
+        const std::size_t size = sorted_.size() - removed + run;
+        if (size > sorted_.capacity()) {
+            sorted_.reserve(size + size / 16 + 4);
+        }
+        sorted_.erase(sorted_.begin() + static_cast<std::ptrdiff_t>(at),
+                      sorted_.begin() + static_cast<std::ptrdiff_t>(at + removed));
+        const auto place = sorted_.insert(sorted_.begin() + static_cast<std::ptrdiff_t>(at), run,
+                                          std::uint16_t{0});
+        std::iota(place, place + static_cast<std::ptrdiff_t>(run), static_cast<std::uint16_t>(low));
+    }
+
+    void becomeBitmap() {
+        bits_.assign(kWords, 0);
+        for (const std::uint16_t low : sorted_) {
+            bits_[low / 64] |= std::uint64_t{1} << (low % 64);
+        }
+        std::vector<std::uint16_t>().swap(sorted_);
+    }
+
+    void becomeFull() {
+        count_ = kBlockSize;
+        std::vector<std::uint16_t>().swap(sorted_);
+        std::vector<std::uint64_t>().swap(bits_);
+    }
+
+    // Calls onClear for each run of low..high whose bits are clear; it is called once the
+    // run is past, so it may set them.
+    void forEachClearRun(std::uint32_t low, std::uint32_t high, const Run& onClear) const {
+        std::uint32_t v = low;
+        while (v <= high) {
+            if (hasBit(v)) {
+                ++v;
+                continue;
+            }
+            const std::uint32_t start = v;
+            while (v <= high && !hasBit(v)) {
+                ++v;
+            }
+            onClear(start, v - 1);
+        }
+    }
+
+    void addToBitmap(std::uint32_t low, std::uint32_t high, const Run& onNew) {
+        forEachClearRun(low, high, [this, &onNew](std::uint32_t start, std::uint32_t end) {
+            for (std::uint32_t v = start; v <= end; ++v) {
+                bits_[v / 64] |= std::uint64_t{1} << (v % 64);
+            }
+            count_ += end - start + 1;
+            onNew(start, end);
+        });
+        if (full()) {
+            becomeFull();
+        }
+    }
+
+    std::uint32_t count_ = 0;
+    std::vector<std::uint16_t> sorted_;
+    std::vector<std::uint64_t> bits_;
+};
+
+AddressSet::AddressSet() = default;
+AddressSet::~AddressSet() = default;
+AddressSet::AddressSet(AddressSet&&) noexcept = default;
+AddressSet& AddressSet::operator=(AddressSet&&) noexcept = default;
+
+bool AddressSet::contains(std::uint32_t address) const {
+    if (blocks_.empty()) {
+        return false;
+    }
+    const Block* block = blocks_[address >> 16].get();
+    return block != nullptr && block->contains(address & 0xFFFF);
+}
+
+namespace {
+
+// Runs of one /16 after another, those that meet at a /16's edge joined into one part.
+class RunJoiner {
+public:
+    explicit RunJoiner(const std::function<void(AddressRange)>& onPart) : onPart_(onPart) {}
+    ~RunJoiner() {
+        if (pending_) {
+            onPart_(*pending_);
+        }
+    }
+    RunJoiner(const RunJoiner&) = delete;
+    RunJoiner& operator=(const RunJoiner&) = delete;
+
+    void found(std::uint32_t first, std::uint32_t last) {
+        if (pending_ && std::uint64_t{pending_->last} + 1 == first) {
+            pending_->last = last;
+            return;
+        }
+        if (pending_) {
+            onPart_(*pending_);
+        }
+        pending_ = AddressRange{first, last};
+    }
+
+private:
+    const std::function<void(AddressRange)>& onPart_;
+    std::optional<AddressRange> pending_;
+};
+
+// Calls visit(index, low, high) for each /16 that range touches, with the part of it there.
+template <typename Visit>
+void forEachBlock(AddressRange range, const Visit& visit) {
+    for (std::uint32_t index = range.first >> 16; index <= range.last >> 16; ++index) {
+        const std::uint32_t low = index == range.first >> 16 ? range.first & 0xFFFF : 0;
+        const std::uint32_t high = index == range.last >> 16 ? range.last & 0xFFFF : 0xFFFF;
+        visit(index, low, high);
+    }
+}
+
+}  // namespace
+
+void AddressSet::add(AddressRange range, const std::function<void(AddressRange)>& onNew) {
+    if (blocks_.empty()) {
+        blocks_.resize(kBlocks);
+    }
+    RunJoiner joiner(onNew);
+    forEachBlock(range,
+                 [this, &joiner](std::uint32_t index, std::uint32_t low, std::uint32_t high) {
+                     std::unique_ptr<Block>& block = blocks_[index];
+                     if (!block) {
+                         block = std::make_unique<Block>();
+                     }
+                     const std::uint32_t base = index << 16;
+                     block->add(low, high, [&joiner, base](std::uint32_t from, std::uint32_t to) {
+                         joiner.found(base | from, base | to);
+                     });
+                 });
+}
+
+void AddressSet::forEachAbsent(AddressRange range,
+                               const std::function<void(AddressRange)>& onAbsent) const {
+    RunJoiner joiner(onAbsent);
+    forEachBlock(
+        range, [this, &joiner](std::uint32_t index, std::uint32_t low, std::uint32_t high) {
+            const std::uint32_t base = index << 16;
+            const Block* block = blocks_.empty() ? nullptr : blocks_[index].get();
+            if (block == nullptr) {
+                joiner.found(base | low, base | high);
+                return;
+            }
+            block->forEachAbsent(low, high, [&joiner, base](std::uint32_t from, std::uint32_t to) {
+                joiner.found(base | from, base | to);
+            });
+        });
+}
+
+namespace {
+
+void putDigits(std::deque<std::uint8_t>& out, std::uint64_t value) {
+    while (value >= 0x80) {
+        out.push_back(static_cast<std::uint8_t>(value | 0x80));
+        value >>= 7;
+    }
+    out.push_back(static_cast<std::uint8_t>(value));
+}
+
+std::uint64_t takeDigits(std::deque<std::uint8_t>::const_iterator& in) {
+    std::uint64_t value = 0;
+    for (int shift = 0;; shift += 7) {
+        const std::uint8_t byte = *in++;
+        value |= std::uint64_t{byte & 0x7Fu} << shift;
+        if ((byte & 0x80) == 0) {
+            return value;
+        }
+    }
+}
+
+}  // namespace
+
+void RangeSequence::append(AddressRange range) {
+    if (last_ && std::uint64_t{last_->last} + 1 == range.first) {
+        last_->last = range.last;
+        return;
+    }
+    if (last_) {
+        // The distance from the range before, signed and folded to an unsigned number
+        // whose low bit is the sign; one bit more says whether a size follows.
+        const std::int64_t distance = std::int64_t{last_->first} - encodedLast_;
+        const std::uint64_t folded =
+            distance >= 0 ? std::uint64_t(distance) << 1 : (std::uint64_t(-distance) << 1) - 1;
+        putDigits(bytes_, folded << 1 | (last_->size() > 1 ? 1 : 0));
+        if (last_->size() > 1) {
+            putDigits(bytes_, last_->size() - 2);
+        }
+        encodedLast_ = last_->last;
+    }
+    last_ = range;
+    ++count_;
+}
+
+RangeSequence::Iterator::Iterator(const RangeSequence* sequence, std::size_t index)
+    : sequence_(sequence), index_(index), next_(sequence->bytes_.begin()) {
+    if (index_ == 0) {
+        load();
+    }
+}
+
+RangeSequence::Iterator& RangeSequence::Iterator::operator++() {
+    ++index_;
+    load();
+    return *this;
+}
+
+void RangeSequence::Iterator::load() {
+    if (index_ + 1 < sequence_->count_) {
+        const std::uint64_t token = takeDigits(next_);
+        const std::uint64_t folded = token >> 1;
+        const std::int64_t distance =
+            (folded & 1) != 0 ? -std::int64_t((folded + 1) >> 1) : std::int64_t(folded >> 1);
+        current_.first = static_cast<std::uint32_t>(previousLast_ + distance);
+        const std::uint64_t size = (token & 1) != 0 ? takeDigits(next_) + 2 : 1;
+        current_.last = static_cast<std::uint32_t>(current_.first + size - 1);
+        previousLast_ = current_.last;
+    } else if (index_ + 1 == sequence_->count_) {
+        current_ = *sequence_->last_;
+    }
+}
+
+}  // namespace cli
