@@ -24,7 +24,7 @@ public:
     explicit RegisteredAddressesProbe(const std::vector<NameQueryTarget>& targets)
         : ProbeModule({.answersFromElsewhere = true}),
           targets_(targets),
-          results_(targets.size(), {{}, QStringLiteral("no reply")}) {}
+          results_(targets.size(), {{}, QStringLiteral("not asked: the scan was stopped")}) {}
 
     std::vector<RegisteredAddresses> results() && { return std::move(results_); }
 
@@ -38,6 +38,7 @@ public:
             targetOf_.resize(slot + 1);
         }
         targetOf_[slot] = next_;
+        results_[next_].problem = QStringLiteral("no reply");
         *address = targets_[next_++].address;
         return true;
     }
@@ -68,7 +69,8 @@ public:
         return {Taken::Answered, {}};
     }
 
-    // Without an answer the result stays "no reply", whatever the prober saw.
+    // Without an answer a host asked stays "no reply", whatever the prober saw; one that a
+    // stop signal kept from being asked says so.
     void deliver(std::size_t, const ProbeRecord&) override {}
 
 private:

@@ -47,7 +47,7 @@ ProbeOptions probeOptions(const ScanOptions& options);
 // What a host answered to a NAME QUERY for its computer name <00> (--addresses).
 struct RegisteredAddresses {
     std::vector<std::uint32_t> addresses;  // in the host's order; empty when problem says why
-    QString problem;                       // "no reply", "name not found", a decoding fault
+    QString problem;  // "no reply", "name not found", a decoding fault, "not asked: ..."
 };
 
 struct HostResult {

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include "scan/stop_signals.h"
 #include "scripted_network.h"
 
 namespace {
@@ -100,5 +103,40 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"ForAnotherNameIsNoAnswer", 0, false, 0, {}, "no reply"},
         AnswerCase{"NegativeSaysWhy", 0, true, 3, {}, "name not found"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+TEST(RegisteredAddressesProbe, StopSignalLeavesHostsNotYetAskedSayingSo) {
+    // SIGINT comes as the third query goes: the three asked keep their deadline (the
+    // silent second ends as "no reply"), the other three were never asked.
+    const cli::StopOnSignals stopOnSignals;
+    std::vector<cli::NameQueryTarget> targets;
+    for (std::uint32_t i = 1; i <= 6; ++i) {
+        targets.push_back(targetFor(kFirst + i));
+    }
+    ScriptedNetwork net;
+    net.onSent = [](ScriptedNetwork& n, const ScriptedNetwork::Sent& sent) {
+        if (sent.address == kFirst + 3) {
+            std::raise(SIGINT);
+        }
+        if (sent.address != kFirst + 2) {
+            n.datagramAt(sent.at + 2ms, sent.address, sent.port,
+                         nbns_test::nameQueryAnswer(sent.bytes, {sent.address}));
+        }
+    };
+    const auto found =
+        cli::AskRegisteredAddresses(net, net, targets, {.timeoutMs = 100, .rate = 100});
+    EXPECT_EQ(cli::stopSignal(), SIGINT);
+    ASSERT_EQ(found.size(), targets.size());
+    const std::vector<std::string> problems = {"",
+                                               "no reply",
+                                               "",
+                                               "not asked: the scan was stopped",
+                                               "not asked: the scan was stopped",
+                                               "not asked: the scan was stopped"};
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        EXPECT_EQ(found[i].problem.toStdString(), problems[i]) << i;
+        EXPECT_EQ(found[i].addresses.empty(), !problems[i].empty()) << i;
+    }
+    EXPECT_EQ(net.sent().size(), 3u);
+}
 
 }  // namespace
