@@ -807,6 +807,22 @@ TEST(DuplicateNamesRun, EachPairOnceInJsonEveryHolderInTheTextForms) {
             << address.toStdString();
     }
 
+    // Read back as an earlier scan: nothing changed, and nothing is left to ask.
+    QTemporaryFile previous;
+    ASSERT_TRUE(previous.open());
+    previous.write(json.out.toUtf8());
+    previous.flush();
+    const CliRun diff = run(targets + QStringList{"--diff", previous.fileName()}, net);
+    EXPECT_EQ(diff.status, 0);
+    EXPECT_EQ((diff.out + diff.err).toStdString(), "");
+    const CliRun resumed =
+        run(targets + QStringList{"--json", "--resume", previous.fileName()}, net);
+    EXPECT_EQ(
+        resumed.err.toStdString(),
+        QStringLiteral("norvex-cli: 10 of 10 targets have an outcome in %1, not asked again\n")
+            .arg(previous.fileName())
+            .toStdString());
+
     const QString holders =
         "Duplicate name: EVIL\\x1b[2J<00> is held by 198.18.0.12, 198.18.0.13\n"
         "Duplicate name: WEB<00> is held by 198.18.0.5, 198.18.0.9\n"
@@ -833,6 +849,29 @@ TEST(DuplicateNamesRun, EachPairOnceInJsonEveryHolderInTheTextForms) {
     for (const QStringList& form : {QStringList{"--csv"}, QStringList{"--hosts"}}) {
         EXPECT_FALSE(run(targets + form, net).out.contains(QStringLiteral("Duplicate")));
     }
+}
+
+// Seventy clones of one machine, no MAC reported: a line names the first 64 holders written,
+// so that it stays short however many there are; the text line names all of them.
+TEST(DuplicateNamesRun, ManyClonesLineListsTheFirstSixtyFour) {
+    ScriptedNetwork net;
+    std::map<std::uint32_t, Host> hosts;
+    QStringList all;
+    for (std::uint32_t octet = 1; octet <= 70; ++octet) {
+        hosts[lab(octet)] = Host(tableOf({entry("CLONE", 0x00, 0x0400)}));
+        all << QStringLiteral("198.18.0.%1").arg(octet);
+    }
+    wire(net, hosts);
+    const QStringList lines =
+        run({"--json", "198.18.0.1-70"}, net).out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 70);
+    const QJsonArray last = jsonLine(lines.back())[u"duplicates"][0][u"also_at"].toArray();
+    ASSERT_EQ(last.size(), 64);
+    EXPECT_EQ(last.first().toString(), QStringLiteral("198.18.0.1"));
+    EXPECT_EQ(last.last().toString(), QStringLiteral("198.18.0.64"));
+    EXPECT_EQ(
+        run({"--summary", "198.18.0.1-70"}, net).out.section(u'\n', -2, -2),
+        QStringLiteral("Duplicate name: CLONE<00> is held by ") + all.join(QStringLiteral(", ")));
 }
 
 // In completion order each pair of holders is still named once, by the later line; the text
