@@ -4,7 +4,8 @@
 // conflict that NetBIOS meant to prevent (a cloned machine, a name registered twice). The
 // names of the hosts already written are gone by the time a later host comes, so what is
 // kept is the least that finds such names: the 15 bytes and the suffix of every unique
-// name seen and the host that held it first, about 24 bytes a name and 12 a host. Not a
+// name seen and the host that held it first (20 bytes a name, 4 to 8 more for its slot in
+// the index), and the address and MAC of each host that held one (12 bytes). Not a
 // conflict: a <1D> name (the local master browser, unique only within its own subnet),
 // and two addresses whose answers report the same MAC (one machine with two addresses).
 

@@ -206,7 +206,7 @@ void writeStatistics(BasicJsonLine<Bytes>& json, const nbns::NodeStatistics& s) 
     json.endObject();
 }
 
-// `duplicates`: null for none written (writeHostJson).
+// `duplicates`: nullptr for a line without that key (writeHostJson).
 template <typename Bytes>
 void writeHost(BasicJsonLine<Bytes>& json, const HostResult& host, const OutputSettings& settings,
                const std::vector<NameHolders::Shared>* duplicates) {
