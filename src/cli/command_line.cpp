@@ -230,9 +230,13 @@ constexpr OptionRow kOptions[] = {
      "holds to BROADCAST and list every node that answers one (as NBNS poisoning tools "
      "do), with its MAC; exit 1 when one is found, 0 when none."},
     {Option::Summary, nullptr, "summary", nullptr, nullptr, "--summary",
-     "One line per host: address, computer name, workgroup, user, MAC, aliases."},
+     "One line per host: address, computer name, workgroup, user, MAC, aliases, "
+     "<server> for a file server (<20>); on a terminal a header line first. Like the "
+     "table, it ends with a line for each unique name that two machines hold (not <1D>, "
+     "nor two addresses of one MAC)."},
     {Option::Json, nullptr, "json", nullptr, nullptr, "--json",
-     "One JSON object per host and line, every decoded field."},
+     "One JSON object per host and line, every decoded field; duplicates lists the "
+     "host's unique names that hosts written before it hold."},
     {Option::Csv, nullptr, "csv", nullptr, nullptr, "--csv",
      "CSV with a header row, one row per name."},
     {Option::CsvRaw, nullptr, "csv-raw", nullptr, nullptr, "--csv --csv-raw",

@@ -343,7 +343,9 @@ void ScanRun::prepareOutput() {
     });
     // On a terminal each host shows as it is done; into a file or pipe the records go in
     // large writes, at least five times a second (with the progress) and at the end.
-    out_.setBuffered(::isatty(console_.out) != 1);
+    const bool terminal = ::isatty(console_.out) == 1;
+    out_.setBuffered(!terminal);
+    settings_.columnHeader = terminal;
     settings_.mac = line_.mac;
     settings_.csvFormulaGuard = !line_.csvRaw;
     settings_.hostName = [this](std::uint32_t address) { return targets_.hostName(address); };
@@ -465,7 +467,8 @@ void ScanRun::askRegisteredAddresses() {
     }
 }
 
-// The hosts held back for the address queries or the comparison, and the exit status.
+// The hosts held back for the address queries or the comparison, what the form says after
+// the last host, and the exit status.
 int ScanRun::writeCollected() {
     if (previous_) {
         const int status =
@@ -480,7 +483,7 @@ int ScanRun::writeCollected() {
             return outputFailed();
         }
     }
-    if (!out_.flush()) {
+    if (!writer_->finish() || !out_.flush()) {
         return outputFailed();
     }
     sayUnlisted();

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "inventory/code_page.h"
+#include "inventory/name_holders.h"
 #include "nbns/name_uses.h"
 #include "report/output_sink.h"
 #include "scan/scan_engine.h"
@@ -41,6 +42,9 @@ struct OutputSettings {
     // CSV: a cell that a spreadsheet would read as a formula starts with "'" (--csv-raw
     // turns it off, for tools that read CSV as data).
     bool csvFormulaGuard = true;
+    // --summary: a line naming the columns first. Only for a terminal, where no script
+    // reads the columns.
+    bool columnHeader = false;
 };
 
 class ResultWriter {
@@ -48,6 +52,9 @@ public:
     virtual ~ResultWriter() = default;
     // One host's record; false when standard output failed (the sink tells why).
     virtual bool write(const HostResult& host) = 0;
+    // After the last host, what the form says of the scan as a whole; false when standard
+    // output failed.
+    virtual bool finish() { return true; }
 };
 
 std::unique_ptr<ResultWriter> makeTableWriter(OutputSink& out, const OutputSettings& settings);
@@ -59,7 +66,8 @@ std::unique_ptr<ResultWriter> makeLmhostsWriter(OutputSink& out, const OutputSet
 std::unique_ptr<ResultWriter> makeWriter(OutputFormat format, OutputSink& out,
                                          const OutputSettings& settings);
 
-// Every decoded field of one host as one JSON line with its line end, appended to `out`.
+// Every decoded field of one host as one JSON line with its line end, appended to `out`;
+// without "duplicates", which only the writer of a whole scan knows.
 void writeHostJson(std::string& out, const HostResult& host, const OutputSettings& settings);
 
 // The texts of one name: its 15 characters as the window shows them (name_text), its
@@ -88,6 +96,10 @@ QStringList shownAliasNames(const nbns::NodeStatusReply& reply, const OutputSett
 QString useText(const nbns::NameUse* use, UseLanguage language);
 // The MAC as 12 hexadecimal digits, as the vendor registry and JSON take it; "" for none.
 QString macDigits(const nbns::NodeStatusReply& reply);
+
+// "Duplicate name: WEB<20> is held by 192.0.2.5, 192.0.2.9", a line for each unique name
+// that more than one machine holds; "" for none.
+QString duplicateLines(const NameHolders& holders, const OutputSettings& settings);
 
 // The reported MAC in the chosen form; "" when the host reported none.
 QString macText(const nbns::NodeStatusReply& reply, MacFormat format);

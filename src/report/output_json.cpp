@@ -1,4 +1,6 @@
+#include <array>
 #include <string_view>
+#include <vector>
 
 #include "nbns/name_uses.h"
 #include "report/json_line.h"
@@ -73,6 +75,12 @@ QStringView nameAt(const nbns::NodeStatusReply& reply, std::optional<std::size_t
                  : QStringView();
 }
 
+// "<1C>".
+std::array<char, 4> suffixText(std::uint8_t suffix) {
+    constexpr char kUpperHex[] = "0123456789ABCDEF";
+    return {'<', kUpperHex[suffix >> 4], kUpperHex[suffix & 0x0F], '>'};
+}
+
 // The texts of nameTexts, each written as it is made, none of them a QString.
 template <typename Bytes>
 void writeName(BasicJsonLine<Bytes>& json, const nbns::NodeStatusReply& reply,
@@ -81,8 +89,7 @@ void writeName(BasicJsonLine<Bytes>& json, const nbns::NodeStatusReply& reply,
     const QStringView text = settings.names->decode(n.rawName, room);
     const nbns::NameUse* use = nbns::DescribeName(n, reply.isMachineName(n));
     const char nodeType = n.ownerNodeType();
-    constexpr char kUpperHex[] = "0123456789ABCDEF";
-    const char suffix[] = {'<', kUpperHex[n.suffix >> 4], kUpperHex[n.suffix & 0x0F], '>'};
+    const std::array<char, 4> suffix = suffixText(n.suffix);
     static constexpr std::string_view kStates[] = {"", "DeRegistering", "Name Conflict",
                                                    "Registered", "Permanent Name"};
     json.beginObject();
@@ -116,10 +123,41 @@ void writeName(BasicJsonLine<Bytes>& json, const nbns::NodeStatusReply& reply,
     json.key("suffix");
     json.integer(n.suffix);
     json.key("suffix_text");
-    json.plainString(std::string_view(suffix, sizeof suffix));
+    json.plainString(std::string_view(suffix.data(), suffix.size()));
     json.key("type");
     json.plainString(n.group() ? "GROUP" : "UNIQUE");
     json.endObject();
+}
+
+// The names of this host that hosts written before it hold, each with its text, bytes and
+// suffix as "names" has them and the addresses of those hosts.
+template <typename Bytes>
+void writeDuplicates(BasicJsonLine<Bytes>& json, const nbns::NodeStatusReply& reply,
+                     const std::vector<NameHolders::Shared>& duplicates,
+                     const OutputSettings& settings) {
+    json.beginArray();
+    for (const NameHolders::Shared& shared : duplicates) {
+        const nbns::NameEntry& n = reply.names[shared.index];
+        NameDecoder::Room room;
+        const std::array<char, 4> suffix = suffixText(n.suffix);
+        json.beginObject();
+        json.key("also_at");
+        json.beginArray();
+        for (const std::uint32_t address : shared.earlier) {
+            json.address(address);
+        }
+        json.endArray();
+        json.key("name");
+        json.string(nbns::TrimNameView(settings.names->decode(n.rawName, room)));
+        json.key("raw_name");
+        json.hexString(n.rawName);
+        json.key("suffix");
+        json.integer(n.suffix);
+        json.key("suffix_text");
+        json.plainString(std::string_view(suffix.data(), suffix.size()));
+        json.endObject();
+    }
+    json.endArray();
 }
 
 template <typename Bytes>
@@ -168,8 +206,10 @@ void writeStatistics(BasicJsonLine<Bytes>& json, const nbns::NodeStatistics& s) 
     json.endObject();
 }
 
+// `duplicates`: nullptr for a line without that key (writeHostJson).
 template <typename Bytes>
-void writeHost(BasicJsonLine<Bytes>& json, const HostResult& host, const OutputSettings& settings) {
+void writeHost(BasicJsonLine<Bytes>& json, const HostResult& host, const OutputSettings& settings,
+               const std::vector<NameHolders::Shared>* duplicates) {
     const nbns::NodeStatusReply& reply = host.reply;
     const bool replied = host.outcome == Outcome::Answered || host.outcome == Outcome::Malformed;
     NameDecoder::Room room;
@@ -208,6 +248,10 @@ void writeHost(BasicJsonLine<Bytes>& json, const HostResult& host, const OutputS
     json.stringOrNull(nameAt(reply, reply.computerName, settings, room));
     json.key("detail");
     json.stringOrNull(host.detail);
+    if (replied && duplicates != nullptr) {
+        json.key("duplicates");
+        writeDuplicates(json, reply, *duplicates, settings);
+    }
     json.key("fault");
     json.stringOrNull(nbns::FaultKey(reply.fault));
     json.key("header");
@@ -283,9 +327,15 @@ class JsonWriter : public ResultWriter {
 public:
     JsonWriter(OutputSink& out, const OutputSettings& settings) : out_(out), settings_(settings) {}
     bool write(const HostResult& host) override {
+        // A host that replied has a name table: its names are kept, and its line says
+        // which of them hosts written before it hold.
+        std::vector<NameHolders::Shared> duplicates;
+        if (host.outcome == Outcome::Answered || host.outcome == Outcome::Malformed) {
+            duplicates = holders_.add(host.address, host.reply);
+        }
         {
             BasicJsonLine<QByteArray> json(out_.recordRoom());
-            writeHost(json, host, settings_);
+            writeHost(json, host, settings_, &duplicates);
         }
         return out_.endRecord();
     }
@@ -293,13 +343,14 @@ public:
 private:
     OutputSink& out_;
     const OutputSettings settings_;  // a copy: the caller's settings may be a temporary
+    NameHolders holders_;
 };
 
 }  // namespace
 
 void writeHostJson(std::string& out, const HostResult& host, const OutputSettings& settings) {
     JsonLine json(out);
-    writeHost(json, host, settings);
+    writeHost(json, host, settings, nullptr);
 }
 
 std::unique_ptr<ResultWriter> makeJsonWriter(OutputSink& out, const OutputSettings& settings) {

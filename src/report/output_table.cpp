@@ -42,6 +42,7 @@ public:
         }
         if (host.outcome == Outcome::Answered || host.outcome == Outcome::Malformed) {
             text += replyText(host);
+            holders_.add(host.address, host.reply);
         }
         if (host.registered) {
             QStringList list;
@@ -54,6 +55,11 @@ public:
                                         : list.join(QStringLiteral(", ")));
         }
         return out_.write(text + u'\n');
+    }
+
+    bool finish() override {
+        const QString lines = duplicateLines(holders_, settings_);
+        return lines.isEmpty() || out_.write(lines);
     }
 
 private:
@@ -159,6 +165,7 @@ private:
 
     OutputSink& out_;
     const OutputSettings settings_;  // a copy: the caller's settings may be a temporary
+    NameHolders holders_;
 };
 
 }  // namespace

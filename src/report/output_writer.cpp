@@ -2,8 +2,10 @@
 #include <array>
 
 #include "inventory/code_page.h"
+#include "report/lookup_output.h"
 #include "report/output.h"
 #include "report/terminal_text.h"
+#include "scan/target_list.h"
 
 namespace cli {
 
@@ -95,6 +97,23 @@ QString macText(const nbns::NodeStatusReply& reply, MacFormat format) {
             break;
     }
     return macDigits(reply);
+}
+
+QString duplicateLines(const NameHolders& holders, const OutputSettings& settings) {
+    QString text;
+    for (const NameHolders::Conflict& conflict : holders.conflicts()) {
+        const std::span<const std::uint8_t, nbns::kNameBytes> bytes(conflict.name.data(),
+                                                                    nbns::kNameBytes);
+        QStringList addresses;
+        for (const std::uint32_t address : conflict.addresses) {
+            addresses << addressText(address);
+        }
+        text += QStringLiteral("Duplicate name: %1 is held by %2\n")
+                    .arg(nameWithSuffix(terminalText(nbns::TrimName(settings.names->decode(bytes))),
+                                        conflict.name.back()),
+                         addresses.join(QStringLiteral(", ")));
+    }
+    return text;
 }
 
 QString stateWords(const nbns::NameEntry& name) {

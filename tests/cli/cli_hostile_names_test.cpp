@@ -209,6 +209,10 @@ TEST_F(HostileNames, TableAndSummaryOnATerminalActOnNothing) {
             EXPECT_TRUE(screen.contains(h.shown)) << h.label << "\n" << screen.toStdString();
         }
         EXPECT_FALSE(screen.contains("PC1\\x00")) << "NUL padding is no part of the name";
+        // .109 holds every hostile name as an alias, each host after it one of them.
+        EXPECT_TRUE(screen.contains(
+            "Duplicate name: EVIL\\x0aHOST<00> is held by 127.0.0.109, 127.0.0.110\r\n"))
+            << screen.toStdString();
     }
     QStringList cp1252 = scanArguments(peer_);
     cp1252[cp1252.indexOf(QStringLiteral("utf-8"))] = QStringLiteral("cp1252");
@@ -220,6 +224,33 @@ TEST_F(HostileNames, TableAndSummaryOnATerminalActOnNothing) {
     EXPECT_TRUE(table.contains("  PC1             <00>  UNIQUE"));
     const QByteArray summary = onTerminal(scanArguments(peer_) + QStringList{"--summary"});
     EXPECT_TRUE(summary.contains("127.0.0.113     PC1              PC1              -"));
+}
+
+// On a terminal --summary starts with a line naming its columns, each word over its column;
+// into a pipe, where scripts read the columns, there is none.
+TEST_F(HostileNames, SummaryHeaderOnlyOnATerminalOverItsColumns) {
+    const QStringList summary = scanArguments(peer_) + QStringList{"--summary"};
+    const QStringList screen = QString::fromUtf8(onTerminal(summary)).split(QStringLiteral("\r\n"));
+    ASSERT_GE(screen.size(), 2);
+    const QString& header = screen[0];
+    EXPECT_EQ(header.toStdString(),
+              "Address         Computer name    Workgroup        User             MAC          "
+              "      Aliases          Server");
+    const auto good = std::find_if(screen.begin(), screen.end(), [](const QString& line) {
+        return line.startsWith(QStringLiteral("127.0.0.133 "));  // GOOD-NAME, no wide column
+    });
+    ASSERT_NE(good, screen.end());
+    std::vector<qsizetype> columns;  // where a word follows at least two spaces
+    for (qsizetype i = 2; i < header.size(); ++i) {
+        if (header[i - 2] == u' ' && header[i - 1] == u' ' && header[i] != u' ') {
+            columns.push_back(i);
+            EXPECT_TRUE(i < good->size() && (*good)[i - 1] == u' ' && (*good)[i] != u' ')
+                << "column " << i << "\n"
+                << good->toStdString();
+        }
+    }
+    EXPECT_EQ(columns.size(), 6u);
+    EXPECT_TRUE(runCli(summary).out.startsWith("127.0.0.109 "));
 }
 
 // JSON holds the characters themselves, escaped as JSON, with DEL, C1 and the direction

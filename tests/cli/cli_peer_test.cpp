@@ -147,7 +147,7 @@ TEST_F(CliAliasPeerTest, ComputerNameAliasesAndNoUserInEveryForm) {
     EXPECT_EQ(QString(summary).remove(roundTrip).toStdString(),
               (address_.leftJustified(16) +
                QStringLiteral("HOST01           LABGROUP         -                -       "
-                              "           HOST01A1,HOST01A2\n"))
+                              "           HOST01A1,HOST01A2 <server>\n"))
                   .toStdString());
     const QString table = runCli({});
     EXPECT_TRUE(table.contains(QStringLiteral(

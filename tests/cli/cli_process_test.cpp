@@ -163,9 +163,9 @@ TEST(CliProcess, AllAnsweredExitsZeroInEveryFormat) {
     EXPECT_EQ(
         QString(summary.out).remove(roundTrip),
         QStringLiteral("127.0.0.81      H81              LAB              -                -      "
-                       "            -\n"
+                       "            -                -\n"
                        "127.0.0.82      H82              LAB              -                -      "
-                       "            -\n"));
+                       "            -                -\n"));
 
     // A name's use in the language of a Japanese user's locale.
     const QString japanese = QStringLiteral("ja_JP.UTF-8");

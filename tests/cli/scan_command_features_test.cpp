@@ -738,4 +738,174 @@ TEST(RandomOrderRun, ChosenSeedIsSaidAndRepeatsTheOrder) {
               jsonAddresses(run({"--json", "198.18.0.0/26"}, again).out));
 }
 
+// Unique names that two machines of one scan hold. .5 and .9 both hold WEB<00> and
+// WEB<20>, .14 WEB<20> on .5's adapter (the same machine); .6 has a name of its own; .5 and
+// .6 both hold LAB<1D> (each its subnet's master browser) and, with every host, the group
+// LAB<00>; .10 and .11 are one machine with two addresses; .12 and .13, without a MAC, hold a
+// name with control bytes; .7 does not answer.
+std::map<std::uint32_t, Host> duplicateHosts() {
+    const Bytes machineA{0x00, 0x15, 0x5D, 0, 0, 5};
+    const Bytes group = entry("LAB", 0x00, 0x8400);
+    const auto withMac = [](std::vector<Bytes> names, const Bytes& mac) {
+        return Host(tableOf(names, nbns_test::statistics(mac)));
+    };
+    const std::vector<Bytes> web{entry("WEB", 0x00, 0x0400), entry("WEB", 0x20, 0x0400), group};
+    return {
+        {lab(5), withMac({web[0], web[1], group, entry("LAB", 0x1D, 0x0400)}, machineA)},
+        {lab(6), withMac({entry("OTHER", 0x00, 0x0400), group, entry("LAB", 0x1D, 0x0400)},
+                         {0x00, 0x15, 0x5D, 0, 0, 6})},
+        {lab(9), withMac(web, {0x00, 0x15, 0x5D, 0, 0, 9})},
+        {lab(10), withMac({entry("TWIN", 0x00, 0x0400), group}, {0x00, 0x15, 0x5D, 0, 0, 10})},
+        {lab(11), withMac({entry("TWIN", 0x00, 0x0400), group}, {0x00, 0x15, 0x5D, 0, 0, 10})},
+        {lab(12), Host(tableOf({entry("EVIL\x1b[2J", 0x00, 0x0400)}))},
+        {lab(13), Host(tableOf({entry("EVIL\x1b[2J", 0x00, 0x0400), group}))},
+        // Listed twice by the host itself, which is no second holder.
+        {lab(14), withMac({web[1], web[1]}, machineA)},
+    };
+}
+
+// The JSON line of each host says which of its names hosts written before it hold; the text
+// forms name every holder after the last host; CSV and host files stay as they were.
+TEST(DuplicateNamesRun, EachPairOnceInJsonEveryHolderInTheTextForms) {
+    ScriptedNetwork net;
+    wire(net, duplicateHosts());
+    const QStringList targets{"198.18.0.5-14"};
+    const CliRun json = run(targets + QStringList{"--json"}, net);
+    EXPECT_EQ(json.status, 1) << json.err.toStdString();
+    const auto webAt = [](int suffix, const char* at) {
+        return QStringLiteral(R"({"also_at":["%1"],"name":"WEB","raw_name":)"
+                              R"("574542202020202020202020202020","suffix":%2,)"
+                              R"("suffix_text":"<%3>"})")
+            .arg(QLatin1StringView(at))
+            .arg(suffix)
+            .arg(suffix, 2, 16, QLatin1Char('0'));
+    };
+    const std::map<QString, QString> expected{
+        {"198.18.0.5", "[]"},
+        {"198.18.0.6", "[]"},
+        {"198.18.0.7", "absent"},
+        {"198.18.0.8", "absent"},
+        {"198.18.0.9", u'[' + webAt(0, "198.18.0.5") + u',' + webAt(32, "198.18.0.5") + u']'},
+        {"198.18.0.10", "[]"},
+        {"198.18.0.11", "[]"},
+        {"198.18.0.12", "[]"},
+        {"198.18.0.13", R"([{"also_at":["198.18.0.12"],"name":"EVIL\u001b[2J","raw_name":)"
+                        R"("4556494C1B5B324A20202020202020","suffix":0,"suffix_text":"<00>"}])"},
+        {"198.18.0.14", u'[' + webAt(32, "198.18.0.9") + u']'},
+    };
+    const QStringList lines = json.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), std::ssize(expected)) << json.out.toStdString();
+    for (const QString& line : lines) {
+        const QJsonObject host = jsonLine(line);
+        const QString address = host[u"address"].toString();
+        const QString duplicates =
+            host.contains(u"duplicates")
+                ? QString::fromUtf8(
+                      QJsonDocument(host[u"duplicates"].toArray()).toJson(QJsonDocument::Compact))
+                : QStringLiteral("absent");
+        EXPECT_EQ(duplicates.toStdString(), expected.at(address).toStdString())
+            << address.toStdString();
+    }
+
+    // Read back as an earlier scan: nothing changed, and nothing is left to ask.
+    QTemporaryFile previous;
+    ASSERT_TRUE(previous.open());
+    previous.write(json.out.toUtf8());
+    previous.flush();
+    const CliRun diff = run(targets + QStringList{"--diff", previous.fileName()}, net);
+    EXPECT_EQ(diff.status, 0);
+    EXPECT_EQ((diff.out + diff.err).toStdString(), "");
+    const CliRun resumed =
+        run(targets + QStringList{"--json", "--resume", previous.fileName()}, net);
+    EXPECT_EQ(
+        resumed.err.toStdString(),
+        QStringLiteral("norvex-cli: 10 of 10 targets have an outcome in %1, not asked again\n")
+            .arg(previous.fileName())
+            .toStdString());
+
+    const QString holders =
+        "Duplicate name: EVIL\\x1b[2J<00> is held by 198.18.0.12, 198.18.0.13\n"
+        "Duplicate name: WEB<00> is held by 198.18.0.5, 198.18.0.9\n"
+        "Duplicate name: WEB<20> is held by 198.18.0.5, 198.18.0.9, 198.18.0.14\n";
+    const CliRun table = run(targets, net);
+    EXPECT_TRUE(table.out.endsWith(QStringLiteral("\n\n") + holders)) << table.out.toStdString();
+    const CliRun summary = run(targets + QStringList{"--summary"}, net);
+    EXPECT_TRUE(summary.out.endsWith(u')' + QStringLiteral("\n") + holders))
+        << summary.out.toStdString();
+    // The file server's mark, in the column after the aliases; no header into a file.
+    for (const QString& line : summary.out.split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(QStringLiteral("198.18.0.")) && !line.contains(u"(no_reply)")) {
+            const QString server = line.split(u' ', Qt::SkipEmptyParts).value(6);
+            const bool web = line.contains(QStringLiteral(" WEB ")) ||
+                             line.startsWith(QStringLiteral("198.18.0.14 "));
+            EXPECT_EQ(server, web ? QStringLiteral("<server>") : QStringLiteral("-"))
+                << line.toStdString();
+        } else {
+            EXPECT_TRUE(line.startsWith(QStringLiteral("Duplicate name: ")) ||
+                        line.contains(u"(no_reply)"))
+                << line.toStdString();
+        }
+    }
+    for (const QStringList& form : {QStringList{"--csv"}, QStringList{"--hosts"}}) {
+        EXPECT_FALSE(run(targets + form, net).out.contains(QStringLiteral("Duplicate")));
+    }
+}
+
+// Seventy clones of one machine, no MAC reported: a line names the first 64 holders written,
+// so that it stays short however many there are; the text line names all of them.
+TEST(DuplicateNamesRun, ManyClonesLineListsTheFirstSixtyFour) {
+    ScriptedNetwork net;
+    std::map<std::uint32_t, Host> hosts;
+    QStringList all;
+    for (std::uint32_t octet = 1; octet <= 70; ++octet) {
+        hosts[lab(octet)] = Host(tableOf({entry("CLONE", 0x00, 0x0400)}));
+        all << QStringLiteral("198.18.0.%1").arg(octet);
+    }
+    wire(net, hosts);
+    const QStringList lines =
+        run({"--json", "198.18.0.1-70"}, net).out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 70);
+    const QJsonArray last = jsonLine(lines.back())[u"duplicates"][0][u"also_at"].toArray();
+    ASSERT_EQ(last.size(), 64);
+    EXPECT_EQ(last.first().toString(), QStringLiteral("198.18.0.1"));
+    EXPECT_EQ(last.last().toString(), QStringLiteral("198.18.0.64"));
+    EXPECT_EQ(
+        run({"--summary", "198.18.0.1-70"}, net).out.section(u'\n', -2, -2),
+        QStringLiteral("Duplicate name: CLONE<00> is held by ") + all.join(QStringLiteral(", ")));
+}
+
+// In completion order each pair of holders is still named once, by the later line; the text
+// forms list the same holders whatever the order.
+TEST(DuplicateNamesRun, RandomOrderNamesEachPairOnce) {
+    ScriptedNetwork net;
+    wire(net, duplicateHosts());
+    const QStringList targets{"198.18.0.5-14", "--order", "random", "--seed", "5"};
+    std::multiset<std::string> pairs;
+    QStringList order;
+    for (const QString& line :
+         run(targets + QStringList{"--json"}, net).out.split(u'\n', Qt::SkipEmptyParts)) {
+        const QJsonObject host = jsonLine(line);
+        order << host[u"address"].toString();
+        for (const QJsonValue shared : host[u"duplicates"].toArray()) {
+            for (const QJsonValue earlier : shared[u"also_at"].toArray()) {
+                const QString a = host[u"address"].toString();
+                const QString b = earlier.toString();
+                pairs.insert((std::min(a, b) + u' ' + std::max(a, b) + u' ' +
+                              shared[u"suffix_text"].toString())
+                                 .toStdString());
+            }
+        }
+    }
+    // This seed writes .13 before .12 and .14 and .9 before .5: later lines name lower addresses.
+    ASSERT_LT(order.indexOf(u"198.18.0.13"), order.indexOf(u"198.18.0.12"));
+    ASSERT_LT(order.indexOf(u"198.18.0.14"), order.indexOf(u"198.18.0.5"));
+    EXPECT_EQ(pairs, (std::multiset<std::string>{
+                         "198.18.0.12 198.18.0.13 <00>", "198.18.0.5 198.18.0.9 <00>",
+                         "198.18.0.5 198.18.0.9 <20>", "198.18.0.14 198.18.0.9 <20>"}));
+    EXPECT_TRUE(
+        run(targets, net)
+            .out.endsWith(QStringLiteral(
+                "Duplicate name: WEB<20> is held by 198.18.0.5, 198.18.0.9, 198.18.0.14\n")));
+}
+
 }  // namespace

@@ -91,6 +91,7 @@ QString render(cli::OutputFormat format, const std::vector<HostResult>& hosts,
     for (const HostResult& host : hosts) {
         EXPECT_TRUE(writer->write(host));
     }
+    EXPECT_TRUE(writer->finish());
     QFile back(file.fileName());
     EXPECT_TRUE(back.open(QIODevice::ReadOnly));
     return QString::fromUtf8(back.readAll());
@@ -182,11 +183,13 @@ TEST(SummaryOutput, OneLinePerHostWithAliasesReasonsNotesAndRoundTrips) {
                {first, second, answeredLate(overClaimingAnswer()), silent(kAddress + 2), late});
     EXPECT_EQ(summary.toStdString(),
               "192.0.2.7       HOST01           LABGROUP         日本PC           "
-              "00:1a:2b:3c:4d:5e  FILES  (rtt 0.31 ms)\n"
+              "00:1a:2b:3c:4d:5e  FILES            <server>  (rtt 0.31 ms)\n"
               "192.0.2.8       PC2              -                -                "
-              "00:1a:2b:3c:4d:5e  -  (note: statistics cut short: 6 of 46 bytes)  (rtt 4.3 ms)\n"
+              "00:1a:2b:3c:4d:5e  -                -  (note: statistics cut short: 6 of 46 "
+              "bytes)  (rtt 4.3 ms)\n"
               "192.0.2.7       PC1              WG               -                -"
-              "                  -  (malformed: NUM_NAMES entries do not fit: NUM_NAMES claims "
+              "                  -                -  (malformed: NUM_NAMES entries do not fit: "
+              "NUM_NAMES claims "
               "6 entries, the data holds 2 and the statistics)  (rtt 1235 ms)\n"
               "192.0.2.9       (no_reply)\n"
               "192.0.2.10      (no_reply, late answer after 1480 ms)\n");
