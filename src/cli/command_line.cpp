@@ -284,10 +284,14 @@ const OptionRow& row(Option option) {
     return kOptions[static_cast<std::size_t>(option)];
 }
 
-// The code pages are the decoder's list, known only at run time.
-QString helpText(const OptionRow& row) {
+// What the parser is told of each option: the help's texts, or only what parsing needs.
+enum class Described { ForHelp, ForParsing };
+
+// The code pages are the decoder's list, known only at run time by opening each one's
+// converter, which only the help needs.
+QString helpText(const OptionRow& row, Described described) {
     QString text = QString::fromUtf8(row.help);
-    if (row.option == Option::CodePage) {
+    if (row.option == Option::CodePage && described == Described::ForHelp) {
         text = text.arg(supportedCodePages().join(QStringLiteral(", ")),
                         QLatin1StringView(kDefaultCodePage));
     }
@@ -297,21 +301,21 @@ QString helpText(const OptionRow& row) {
     return text;
 }
 
-QCommandLineOption commandLineOption(const OptionRow& row) {
+QCommandLineOption commandLineOption(const OptionRow& row, Described described) {
     QStringList names{QString::fromUtf8(row.name)};
     if (row.shortName != nullptr) {
         names.prepend(QString::fromUtf8(row.shortName));
     }
-    return QCommandLineOption(names, helpText(row), QString::fromUtf8(row.value),
+    return QCommandLineOption(names, helpText(row, described), QString::fromUtf8(row.value),
                               QString::fromUtf8(row.byDefault));
 }
 
-void describeOptions(QCommandLineParser& parser) {
+void describeOptions(QCommandLineParser& parser, Described described) {
     parser.setApplicationDescription(QStringLiteral(
         "Asks each target for its NetBIOS name table (NODE STATUS, UDP port 137) and prints\n"
         "names, types, flags, the MAC address and the statistics the host reports."));
     for (const OptionRow& option : kOptions) {
-        parser.addOption(commandLineOption(option));
+        parser.addOption(commandLineOption(option, described));
     }
     parser.addPositionalArgument(QStringLiteral("targets"),
                                  QStringLiteral("Addresses (192.0.2.10), CIDR blocks /8 to /32 "
@@ -452,7 +456,12 @@ Fault readAnswered(const GivenOptions& given, CommandLine& line) {
     return std::nullopt;
 }
 
+// The default is taken as it is, without opening its converter to ask whether the toolkit
+// has it: the window reads every name with it, and a scan of ASCII names never needs it.
 Fault readCodePage(const GivenOptions& given, CommandLine& line) {
+    if (!given.isSet(Option::CodePage)) {
+        return std::nullopt;
+    }
     QString codePageError;
     const auto decoder = NameDecoder::forCodePage(given.value(Option::CodePage), &codePageError);
     if (!decoder) {
@@ -723,7 +732,9 @@ constexpr Check kChecks[] = {
     readShard,   readLeftOut,  readLookup,   readFindSpoofers, readLookupForm, readTargets,
 };
 
-CommandLine helpLine(const QCommandLineParser& parser) {
+CommandLine helpLine() {
+    QCommandLineParser parser;
+    describeOptions(parser, Described::ForHelp);
     CommandLine line;
     line.action = CommandLine::Action::Help;
     line.text = parser.helpText() + QLatin1StringView(kExamples);
@@ -746,13 +757,13 @@ CommandLine versionLine(const GivenOptions& given) {
 
 CommandLine parseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
-    describeOptions(parser);
+    describeOptions(parser, Described::ForParsing);
     if (!parser.parse(arguments)) {
         return usage(parserMessage(parser));
     }
     const GivenOptions given(parser);
     if (given.isSet(Option::Help)) {
-        return helpLine(parser);
+        return helpLine();
     }
     if (given.isSet(Option::Version)) {
         return versionLine(given);
