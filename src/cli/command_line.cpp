@@ -12,6 +12,8 @@ namespace cli {
 
 namespace {
 
+constexpr char kTargetsSyntax[] = "[targets...]";
+
 const char kExamples[] =
     "\nExamples:\n"
     "  norvex-cli 192.0.2.10                      one host, as a table\n"
@@ -321,7 +323,7 @@ void describeOptions(QCommandLineParser& parser, Described described) {
                                  QStringLiteral("Addresses (192.0.2.10), CIDR blocks /8 to /32 "
                                                 "(192.0.2.0/24), ranges (192.0.2.1-40, "
                                                 "192.0.2.250-192.0.3.10), host names."),
-                                 QStringLiteral("[targets...]"));
+                                 QLatin1StringView(kTargetsSyntax));
 }
 
 // What the parser read, asked by the option's row.
@@ -732,12 +734,17 @@ constexpr Check kChecks[] = {
     readShard,   readLeftOut,  readLookup,   readFindSpoofers, readLookupForm, readTargets,
 };
 
-CommandLine helpLine() {
+// Qt's parser takes the program's name from the application object, which the scanner does
+// without; its usage line is written here, with the name the program was started by.
+CommandLine helpLine(const QString& program) {
     QCommandLineParser parser;
     describeOptions(parser, Described::ForHelp);
+    const QString text = parser.helpText();
     CommandLine line;
     line.action = CommandLine::Action::Help;
-    line.text = parser.helpText() + QLatin1StringView(kExamples);
+    line.text =
+        QStringLiteral("Usage: %1 [options] %2").arg(program, QLatin1StringView(kTargetsSyntax)) +
+        text.mid(text.indexOf(u'\n')) + QLatin1StringView(kExamples);
     return line;
 }
 
@@ -763,7 +770,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     }
     const GivenOptions given(parser);
     if (given.isSet(Option::Help)) {
-        return helpLine();
+        return helpLine(arguments.value(0));
     }
     if (given.isSet(Option::Version)) {
         return versionLine(given);

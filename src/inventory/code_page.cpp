@@ -167,8 +167,9 @@ QStringView WindowText(QStringView decoded, NameDecoder::Room& room) {
 
 const NameDecoder& defaultNameDecoder() {
     // Not asked whether the toolkit has it: the window reads every name with it.
-    thread_local const NameDecoder decoder(QLatin1StringView(kDefaultCodePage),
-                                           entryFor(QLatin1StringView(kDefaultCodePage))->converter);
+    thread_local const NameDecoder decoder(
+        QLatin1StringView(kDefaultCodePage),
+        entryFor(QLatin1StringView(kDefaultCodePage))->converter);
     return decoder;
 }
 

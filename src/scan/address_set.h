@@ -51,8 +51,8 @@ public:
 private:
     class Block;
     using Group = std::array<std::unique_ptr<Block>, 256>;  // by the second byte
-    const Block* blockAt(std::uint32_t index) const;  // by the high 16 bits
-    std::array<std::unique_ptr<Group>, 256> groups_;    // by the first byte
+    const Block* blockAt(std::uint32_t index) const;        // by the high 16 bits
+    std::array<std::unique_ptr<Group>, 256> groups_;        // by the first byte
 };
 
 // Disjoint ranges in the order they were appended, a range that continues the last one
