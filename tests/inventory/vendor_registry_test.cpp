@@ -109,7 +109,8 @@ TEST(VendorRegistry, RegistriesPresentAreUsedWhenOthersAreMissing) {
 }
 
 // The files are read in pieces; records of every length, some with a quoted address over
-// two lines, fall across the pieces' ends at every place: each is found with its name.
+// two lines, fall across the pieces' ends at every place: each is found with its name, and
+// a block named twice keeps the first record's.
 TEST(VendorRegistry, RecordsAcrossPiecesAreEachRead) {
     QTemporaryDir directory;
     ASSERT_TRUE(directory.isValid());
@@ -124,6 +125,8 @@ TEST(VendorRegistry, RecordsAcrossPiecesAreEachRead) {
         oui.write("MA-L," + QByteArray::number(i, 16).rightJustified(6, '0') + ",\"Maker " +
                   QByteArray::number(i) + ", Inc.\"," + address + "\r\n");
     }
+    // A block named again later: the first record holds it.
+    oui.write("MA-L,000000,Later Maker,Road\r\nMA-L,000F9F,Later Maker,Road\r\n");
     oui.close();
     Warnings warnings;
     VendorRegistry registry(directory.path(), warnings.sink());
