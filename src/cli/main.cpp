@@ -34,7 +34,7 @@ void holdClosedStandardDescriptors() {
 // The user's locale, as a Qt application object sets it: the C library's messages (the
 // text of an errno) in the user's language, and in UTF-8, which is how Qt reads them, also
 // where the locale's own encoding is another. The scanner has no application object: it
-// needs no event loop, and one costs a megabyte of memory and a millisecond at start-up.
+// needs no event loop, and one maps some 1.2 MB more of Qt and GLib at start-up.
 void useSystemLocale() {
     std::setlocale(LC_ALL, "");
     if (std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0) {
