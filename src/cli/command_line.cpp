@@ -12,6 +12,8 @@ namespace cli {
 
 namespace {
 
+constexpr char kTargetsSyntax[] = "[targets...]";
+
 const char kExamples[] =
     "\nExamples:\n"
     "  norvex-cli 192.0.2.10                      one host, as a table\n"
@@ -288,10 +290,14 @@ const OptionRow& row(Option option) {
     return kOptions[static_cast<std::size_t>(option)];
 }
 
-// The code pages are the decoder's list, known only at run time.
-QString helpText(const OptionRow& row) {
+// What the parser is told of each option: the help's texts, or only what parsing needs.
+enum class Described { ForHelp, ForParsing };
+
+// The code pages are the decoder's list, known only at run time by opening each one's
+// converter, which only the help needs.
+QString helpText(const OptionRow& row, Described described) {
     QString text = QString::fromUtf8(row.help);
-    if (row.option == Option::CodePage) {
+    if (row.option == Option::CodePage && described == Described::ForHelp) {
         text = text.arg(supportedCodePages().join(QStringLiteral(", ")),
                         QLatin1StringView(kDefaultCodePage));
     }
@@ -301,27 +307,27 @@ QString helpText(const OptionRow& row) {
     return text;
 }
 
-QCommandLineOption commandLineOption(const OptionRow& row) {
+QCommandLineOption commandLineOption(const OptionRow& row, Described described) {
     QStringList names{QString::fromUtf8(row.name)};
     if (row.shortName != nullptr) {
         names.prepend(QString::fromUtf8(row.shortName));
     }
-    return QCommandLineOption(names, helpText(row), QString::fromUtf8(row.value),
+    return QCommandLineOption(names, helpText(row, described), QString::fromUtf8(row.value),
                               QString::fromUtf8(row.byDefault));
 }
 
-void describeOptions(QCommandLineParser& parser) {
+void describeOptions(QCommandLineParser& parser, Described described) {
     parser.setApplicationDescription(QStringLiteral(
         "Asks each target for its NetBIOS name table (NODE STATUS, UDP port 137) and prints\n"
         "names, types, flags, the MAC address and the statistics the host reports."));
     for (const OptionRow& option : kOptions) {
-        parser.addOption(commandLineOption(option));
+        parser.addOption(commandLineOption(option, described));
     }
     parser.addPositionalArgument(QStringLiteral("targets"),
                                  QStringLiteral("Addresses (192.0.2.10), CIDR blocks /8 to /32 "
                                                 "(192.0.2.0/24), ranges (192.0.2.1-40, "
                                                 "192.0.2.250-192.0.3.10), host names."),
-                                 QStringLiteral("[targets...]"));
+                                 QLatin1StringView(kTargetsSyntax));
 }
 
 // What the parser read, asked by the option's row.
@@ -456,7 +462,12 @@ Fault readAnswered(const GivenOptions& given, CommandLine& line) {
     return std::nullopt;
 }
 
+// The default is taken as it is, without opening its converter to ask whether the toolkit
+// has it: the window reads every name with it, and a scan of ASCII names never needs it.
 Fault readCodePage(const GivenOptions& given, CommandLine& line) {
+    if (!given.isSet(Option::CodePage)) {
+        return std::nullopt;
+    }
     QString codePageError;
     const auto decoder = NameDecoder::forCodePage(given.value(Option::CodePage), &codePageError);
     if (!decoder) {
@@ -727,10 +738,17 @@ constexpr Check kChecks[] = {
     readShard,   readLeftOut,  readLookup,   readFindSpoofers, readLookupForm, readTargets,
 };
 
-CommandLine helpLine(const QCommandLineParser& parser) {
+// Qt's parser takes the program's name from the application object, which the scanner does
+// without; its usage line is written here, with the name the program was started by.
+CommandLine helpLine(const QString& program) {
+    QCommandLineParser parser;
+    describeOptions(parser, Described::ForHelp);
+    const QString text = parser.helpText();
     CommandLine line;
     line.action = CommandLine::Action::Help;
-    line.text = parser.helpText() + QLatin1StringView(kExamples);
+    line.text =
+        QStringLiteral("Usage: %1 [options] %2").arg(program, QLatin1StringView(kTargetsSyntax)) +
+        text.mid(text.indexOf(u'\n')) + QLatin1StringView(kExamples);
     return line;
 }
 
@@ -750,13 +768,13 @@ CommandLine versionLine(const GivenOptions& given) {
 
 CommandLine parseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
-    describeOptions(parser);
+    describeOptions(parser, Described::ForParsing);
     if (!parser.parse(arguments)) {
         return usage(parserMessage(parser));
     }
     const GivenOptions given(parser);
     if (given.isSet(Option::Help)) {
-        return helpLine(parser);
+        return helpLine(arguments.value(0));
     }
     if (given.isSet(Option::Version)) {
         return versionLine(given);

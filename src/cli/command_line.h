@@ -60,7 +60,7 @@ struct CommandLine {
     std::optional<std::uint32_t> spooferBroadcast;  // --find-spoofers
 };
 
-// arguments as QCoreApplication::arguments() gives them, the program first.
+// The program's arguments, the program first.
 CommandLine parseCommandLine(const QStringList& arguments);
 
 }  // namespace cli

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QJsonDocument>
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include "inventory/code_page.h"
 #include "inventory/scan_diff.h"
 #include "inventory/scan_record.h"
+#include "product/application.h"
 #include "report/diff_text.h"
 #include "report/dumping_socket.h"
 #include "report/json_line.h"
@@ -681,9 +681,11 @@ int runCommand(const CommandLine& line, const Console& console, const Resources&
         case CommandLine::Action::Help:
             return writeOnly(line.text, console);
         case CommandLine::Action::Version:
-            return writeOnly(
-                QStringLiteral("norvex-cli %1\n").arg(QCoreApplication::applicationVersion()),
-                console);
+            return writeOnly(QStringLiteral("norvex-cli %1.%2.%3\n")
+                                 .arg(norvex::kVersionMajor)
+                                 .arg(norvex::kVersionMinor)
+                                 .arg(norvex::kVersionRevision),
+                             console);
         case CommandLine::Action::Scan:
             if (line.lookup) {
                 return lookUp(line, console, resources);

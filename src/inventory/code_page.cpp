@@ -17,7 +17,8 @@ struct CodePageEntry {
 // The OEM code pages of Windows and DOS, the Windows ANSI code pages a Samba host may be
 // set to send, and UTF-8. For 874, 936, 949 and 950 only the Windows variants of ICU hold
 // the characters Windows puts at 0x80 and above where the plain names lack them; 932 is
-// the window's converter.
+// the window's converter. Each reads the printable ASCII bytes (0x20 to 0x7E) as
+// themselves, so that a name of those alone needs no converter at all.
 constexpr CodePageEntry kCodePages[] = {
     {"cp437", "IBM437"},        {"cp737", "IBM737"},        {"cp775", "IBM775"},
     {"cp850", "IBM850"},        {"cp852", "IBM852"},        {"cp855", "IBM855"},
@@ -49,6 +50,16 @@ bool available(const CodePageEntry& entry) {
     return QStringDecoder(entry.converter).isValid();
 }
 
+const CodePageEntry* entryFor(const QString& name) {
+    const QString key = spellingKey(name);
+    for (const CodePageEntry& entry : kCodePages) {
+        if (!key.isEmpty() && key == spellingKey(QLatin1StringView(entry.name))) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 QStringList supportedCodePages() {
@@ -62,12 +73,8 @@ QStringList supportedCodePages() {
 }
 
 std::optional<NameDecoder> NameDecoder::forCodePage(const QString& name, QString* error) {
-    const QString key = spellingKey(name);
-    for (const CodePageEntry& entry : kCodePages) {
-        if (!key.isEmpty() && key == spellingKey(QLatin1StringView(entry.name)) &&
-            available(entry)) {
-            return NameDecoder(QLatin1StringView(entry.name), entry.converter);
-        }
+    if (const CodePageEntry* entry = entryFor(name); entry != nullptr && available(*entry)) {
+        return NameDecoder(QLatin1StringView(entry->name), entry->converter);
     }
     if (error != nullptr) {
         *error = QStringLiteral("unknown code page \"%1\"; supported: %2")
@@ -77,14 +84,13 @@ std::optional<NameDecoder> NameDecoder::forCodePage(const QString& name, QString
 }
 
 NameDecoder::NameDecoder(QString codePage, const char* converter)
-    : codePage_(std::move(codePage)), decoder_(converter, QStringDecoder::Flag::Stateless) {
-    std::array<char, 0x7F - 0x20> printable{};
-    for (std::size_t i = 0; i < printable.size(); ++i) {
-        printable[i] = static_cast<char>(0x20 + i);
+    : codePage_(std::move(codePage)), converterName_(converter) {}
+
+QStringDecoder& NameDecoder::converter() const {
+    if (!converter_) {
+        converter_.emplace(converterName_, QStringDecoder::Flag::Stateless);
     }
-    const QString text = decoder_.decode(QByteArrayView(printable.data(), std::ssize(printable)));
-    asciiIsItself_ = text == QLatin1StringView(printable.data(), std::ssize(printable));
-    decoder_.resetState();
+    return *converter_;
 }
 
 QString NameDecoder::decode(std::span<const std::uint8_t, 15> nameBytes) const {
@@ -93,7 +99,7 @@ QString NameDecoder::decode(std::span<const std::uint8_t, 15> nameBytes) const {
 }
 
 QStringView NameDecoder::decode(std::span<const std::uint8_t, 15> nameBytes, Room& room) const {
-    bool ascii = asciiIsItself_;
+    bool ascii = true;
     for (std::size_t i = 0; i < nameBytes.size(); ++i) {
         room[i] = nameBytes[i];
         ascii = ascii && nameBytes[i] < 0x7F;
@@ -111,16 +117,17 @@ QStringView NameDecoder::decode(std::span<const std::uint8_t, 15> nameBytes, Roo
     Room part;
     std::size_t length = 0;
     std::size_t size = 0;
+    QStringDecoder& decoder = converter();
     const auto decodeRun = [&] {
         if (length == 0) {
             return;
         }
         run[length] = '\0';
-        decoder_.resetState();
+        decoder.resetState();
         const QByteArrayView input(run.data(), static_cast<qsizetype>(length + 1));
-        Q_ASSERT(decoder_.requiredSpace(input.size()) <= std::ssize(part));
+        Q_ASSERT(decoder.requiredSpace(input.size()) <= std::ssize(part));
         QChar* const begin = reinterpret_cast<QChar*>(part.data());
-        QChar* end = decoder_.appendToBuffer(begin, input);
+        QChar* end = decoder.appendToBuffer(begin, input);
         if (end != begin && *(end - 1) == QChar(u'\0')) {
             --end;
         }
@@ -159,8 +166,10 @@ QStringView WindowText(QStringView decoded, NameDecoder::Room& room) {
 }
 
 const NameDecoder& defaultNameDecoder() {
-    thread_local const NameDecoder decoder =
-        *NameDecoder::forCodePage(QLatin1StringView(kDefaultCodePage), nullptr);
+    // Not asked whether the toolkit has it: the window reads every name with it.
+    thread_local const NameDecoder decoder(
+        QLatin1StringView(kDefaultCodePage),
+        entryFor(QLatin1StringView(kDefaultCodePage))->converter);
     return decoder;
 }
 

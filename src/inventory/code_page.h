@@ -45,13 +45,16 @@ public:
     QStringView decode(std::span<const std::uint8_t, 15> nameBytes, Room& room) const;
 
 private:
+    friend const NameDecoder& defaultNameDecoder();
     NameDecoder(QString codePage, const char* converter);
+    // The toolkit's converter, opened when the first name needs it: a name of printable
+    // ASCII bytes alone (0x20 to 0x7E; ICU reads 0x7F as SUB) is its own text in every code
+    // page offered, and a scan that meets no other never loads the converter's tables.
+    QStringDecoder& converter() const;
 
     QString codePage_;
-    mutable QStringDecoder decoder_;
-    // Every printable ASCII byte (0x20 to 0x7E; ICU reads 0x7F as SUB) decodes as itself: a
-    // name of such bytes alone is its own text, and the converter is not asked.
-    bool asciiIsItself_ = false;
+    const char* converterName_;
+    mutable std::optional<QStringDecoder> converter_;
 };
 
 // A decoded name as the window shows it: every character below U+0020 as ".".

@@ -1,12 +1,12 @@
 #include "inventory/vendor_registry.h"
 
-#include <sys/mman.h>
-
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace cli {
 
@@ -14,12 +14,63 @@ namespace {
 
 constexpr const char* kRegistryFiles[] = {"oui.csv", "mam.csv", "oui36.csv", "iab.csv"};
 constexpr int kPrefixBits[] = {36, 28, 24};  // most specific first
-constexpr std::size_t kPageSize = 4096;
-constexpr std::size_t kReleaseEvery = 64 * kPageSize;
+constexpr qint64 kReadPiece = 64 * 1024;
 
+// An assignment's place: which file, and where in it its organisation begins. The
+// registries are 0.4 to 3 MB; a file larger than the offsets reach is not read.
+constexpr int kFileBits = 2;
+constexpr int kOffsetBits = 24;
+constexpr int kPlaceBits = kFileBits + kOffsetBits;
+constexpr qint64 kLargestFile = qint64{1} << kOffsetBits;
+static_assert(std::size(kRegistryFiles) <= std::size_t{1} << kFileBits);
+// The records of the installed registries average some 90 bytes; room is kept for the
+// assignments of records of 64 bytes, most of which is never touched and so costs no
+// memory, where growing the index as it fills would copy it.
+constexpr qint64 kRecordBytesForRoom = 64;
+
+// The prefix length as 0, 1 or 2 above the prefix (at most 36 bits).
 std::uint64_t keyOf(int bits, std::uint64_t prefix) {
-    return (static_cast<std::uint64_t>(bits) << 56) | prefix;
+    const std::uint64_t length = bits == 24 ? 0 : bits == 28 ? 1 : 2;
+    return (length << 36) | prefix;
 }
+
+std::uint64_t keyOfAssignment(std::uint64_t assignment) {
+    return assignment >> kPlaceBits;
+}
+
+// A stable sort by key, a byte of it at a time from the lowest (a radix sort): a third of
+// the time of a comparison sort of the 47,000 blocks, which was the longest step of naming
+// the first vendor.
+void sortByKey(std::vector<std::uint64_t>& values) {
+    std::vector<std::uint64_t> sorted(values.size());
+    for (int shift = kPlaceBits; shift < 64; shift += 8) {
+        std::array<std::size_t, 256> starts{};
+        for (const std::uint64_t value : values) {
+            ++starts[(value >> shift) & 0xFF];
+        }
+        std::size_t start = 0;
+        for (std::size_t& count : starts) {
+            start += std::exchange(count, start);
+        }
+        for (const std::uint64_t value : values) {
+            sorted[starts[(value >> shift) & 0xFF]++] = value;
+        }
+        values.swap(sorted);
+    }
+}
+
+constexpr std::array<std::int8_t, 256> kHexValue = [] {
+    std::array<std::int8_t, 256> values{};
+    values.fill(-1);
+    for (int i = 0; i < 10; ++i) {
+        values[static_cast<std::size_t>('0' + i)] = static_cast<std::int8_t>(i);
+    }
+    for (int i = 0; i < 6; ++i) {
+        values[static_cast<std::size_t>('A' + i)] = static_cast<std::int8_t>(10 + i);
+        values[static_cast<std::size_t>('a' + i)] = static_cast<std::int8_t>(10 + i);
+    }
+    return values;
+}();
 
 // The records of an RFC 4180 file: fields separated by commas, a quoted field may hold
 // commas, doubled quotes and line breaks (the registries' addresses do). A record's first
@@ -139,7 +190,10 @@ private:
         const char* second = first == nullptr ? nullptr : find(',', offsetOf(first) + 1, end);
         const char* third = second == nullptr ? nullptr : find(',', offsetOf(second) + 1, end);
         const std::size_t fieldsEnd = third == nullptr ? end : offsetOf(third);
-        if (find('"', pos_, fieldsEnd) != nullptr) {
+        // One look for a quote on the whole line: most lines have none at all, and their
+        // record ends with the line.
+        const char* quote = find('"', pos_, end);
+        if (quote != nullptr && offsetOf(quote) < fieldsEnd) {
             return false;
         }
         if (first != nullptr) {
@@ -157,7 +211,7 @@ private:
                 }
             }
         }
-        if (third != nullptr) {
+        if (quote != nullptr) {
             pos_ = offsetOf(third) + 1;
             skipRest();
         } else {
@@ -208,14 +262,8 @@ private:
 bool parseHex(std::string_view digits, std::uint64_t& value) {
     value = 0;
     for (const char c : digits) {
-        int nibble = 0;
-        if (c >= '0' && c <= '9') {
-            nibble = c - '0';
-        } else if (c >= 'A' && c <= 'F') {
-            nibble = c - 'A' + 10;
-        } else if (c >= 'a' && c <= 'f') {
-            nibble = c - 'a' + 10;
-        } else {
+        const int nibble = kHexValue[static_cast<unsigned char>(c)];
+        if (nibble < 0) {
             return false;
         }
         value = (value << 4) | static_cast<std::uint64_t>(nibble);
@@ -245,10 +293,9 @@ QString VendorRegistry::vendorOf(const QString& mac) {
     load();
     for (const int bits : kPrefixBits) {
         const std::uint64_t key = keyOf(bits, value >> (48 - bits));
-        const auto found = std::lower_bound(
-            assignments_.begin(), assignments_.end(), key,
-            [](const Assignment& assignment, std::uint64_t k) { return assignment.key < k; });
-        if (found != assignments_.end() && found->key == key) {
+        const auto found =
+            std::lower_bound(assignments_.begin(), assignments_.end(), key << kPlaceBits);
+        if (found != assignments_.end() && keyOfAssignment(*found) == key) {
             auto [named, fresh] = named_.try_emplace(key);
             if (fresh) {
                 named->second = organisation(*found);
@@ -259,9 +306,11 @@ QString VendorRegistry::vendorOf(const QString& mac) {
     return {};
 }
 
-QString VendorRegistry::organisation(const Assignment& assignment) const {
-    QFile file(files_[assignment.file]);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(assignment.offset)) {
+QString VendorRegistry::organisation(Assignment assignment) const {
+    QFile file(
+        files_[static_cast<qsizetype>((assignment >> kOffsetBits) & ((1u << kFileBits) - 1))]);
+    if (!file.open(QIODevice::ReadOnly) ||
+        !file.seek(static_cast<qint64>(assignment & ((std::uint64_t{1} << kOffsetBits) - 1)))) {
         return {};
     }
     // A name with its quotes and a part of the address after it.
@@ -278,22 +327,26 @@ void VendorRegistry::load() {
         return;
     }
     loaded_ = true;
-    QStringList unreadable;
+    qint64 bytes = 0;
     for (const char* name : kRegistryFiles) {
-        const QString path = directory_ + QLatin1Char('/') + QLatin1StringView(name);
-        if (!loadFile(path, static_cast<std::uint32_t>(files_.size()))) {
-            unreadable.append(path);
-        }
-        files_.append(path);
+        files_.append(directory_ + QLatin1Char('/') + QLatin1StringView(name));
+        bytes += std::min(QFileInfo(files_.back()).size(), kLargestFile);
     }
-    // The first record that named a block holds it, as files and records come.
-    std::stable_sort(assignments_.begin(), assignments_.end(),
-                     [](const Assignment& a, const Assignment& b) { return a.key < b.key; });
-    assignments_.erase(
-        std::unique(assignments_.begin(), assignments_.end(),
-                    [](const Assignment& a, const Assignment& b) { return a.key == b.key; }),
-        assignments_.end());
-    assignments_.shrink_to_fit();
+    assignments_.reserve(static_cast<std::size_t>(bytes / kRecordBytesForRoom));
+    QStringList unreadable;
+    for (std::uint32_t file = 0; file < files_.size(); ++file) {
+        if (!loadFile(files_[file], file)) {
+            unreadable.append(files_[file]);
+        }
+    }
+    // The first record that named a block holds it, as files and records come: it stays
+    // first among those of its key.
+    sortByKey(assignments_);
+    assignments_.erase(std::unique(assignments_.begin(), assignments_.end(),
+                                   [](Assignment a, Assignment b) {
+                                       return keyOfAssignment(a) == keyOfAssignment(b);
+                                   }),
+                       assignments_.end());
     if (!unreadable.isEmpty() && onWarning_) {
         onWarning_(QStringLiteral("MAC vendors unknown: cannot read %1 (package ieee-data)")
                        .arg(unreadable.join(QStringLiteral(", "))));
@@ -302,44 +355,46 @@ void VendorRegistry::load() {
 
 bool VendorRegistry::loadFile(const QString& path, std::uint32_t fileIndex) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.size() > kLargestFile) {
         return false;
     }
-    // Mapped, not copied: the text is read once, front to back.
-    QByteArray copy;
-    const qint64 size = file.size();
-    const uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
-    std::string_view text;
-    if (mapped != nullptr) {
-        text =
-            std::string_view(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(size));
-    } else {
-        copy = file.readAll();
-        text = std::string_view(copy.constData(), static_cast<std::size_t>(copy.size()));
-    }
-    CsvReader reader(text);
+    // Read a piece at a time into one buffer, which holds the piece and the record cut off
+    // at its end: a mapping of the file would be given whole folios of the page cache, up
+    // to megabytes at a time.
+    QByteArray text;
+    qint64 base = 0;  // where text begins in the file
     CsvReader::Record record;
     // Registry, Assignment, Organization Name, Organization Address; the first record
     // names the columns and has no hexadecimal assignment, so it is passed over like
     // any record that is not an assignment.
-    std::size_t released = 0;
-    while (reader.next(record)) {
-        // The pages read are given back as the reading goes on: the files take no more
-        // memory than a few of them at any time.
-        if (mapped != nullptr && reader.position() - released >= kReleaseEvery) {
-            const std::size_t upTo = reader.position() / kPageSize * kPageSize;
-            ::madvise(const_cast<uchar*>(mapped) + released, upTo - released, MADV_DONTNEED);
-            released = upTo;
+    for (bool last = false; !last;) {
+        const qsizetype kept = text.size();
+        text.resize(kept + kReadPiece);
+        const qint64 read = file.read(text.data() + kept, kReadPiece);
+        text.resize(kept + std::max<qint64>(read, 0));
+        last = read <= 0;
+        const std::string_view view(text.constData(), static_cast<std::size_t>(text.size()));
+        CsvReader reader(view);
+        std::size_t done = 0;
+        while (reader.next(record)) {
+            // A record that reaches the end of the piece may go on in the next one.
+            if (!last && reader.position() >= view.size()) {
+                break;
+            }
+            done = reader.position();
+            std::uint64_t prefix = 0;
+            const std::size_t digits = record.hasThird ? record.assignment.size() : 0;
+            if ((digits != 6 && digits != 7 && digits != 9) ||
+                !parseHex(record.assignment, prefix) || record.thirdBlank) {
+                continue;
+            }
+            const int bits = static_cast<int>(digits) * 4;
+            const auto offset = static_cast<std::uint64_t>(base) + record.third;
+            assignments_.push_back((keyOf(bits, prefix) << kPlaceBits) |
+                                   (std::uint64_t{fileIndex} << kOffsetBits) | offset);
         }
-        std::uint64_t prefix = 0;
-        const std::size_t digits = record.hasThird ? record.assignment.size() : 0;
-        if ((digits != 6 && digits != 7 && digits != 9) || !parseHex(record.assignment, prefix) ||
-            record.thirdBlank) {
-            continue;
-        }
-        const int bits = static_cast<int>(digits) * 4;
-        assignments_.push_back(
-            {keyOf(bits, prefix), static_cast<std::uint32_t>(record.third), fileIndex});
+        text.remove(0, static_cast<qsizetype>(done));
+        base += static_cast<qint64>(done);
     }
     return true;
 }

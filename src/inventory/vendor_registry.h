@@ -35,24 +35,22 @@ public:
     std::size_t assignmentCount() const { return assignments_.size(); }
 
 private:
-    // One block, and where its organisation's name begins in which registry file: the
-    // names are read from there when asked for, not held.
-    struct Assignment {
-        // The prefix length in bits (24, 28 or 36) in the top byte, the prefix below it.
-        std::uint64_t key;
-        std::uint32_t offset;
-        std::uint32_t file;
-    };
+    // One block in 64 bits, and where its organisation's name begins in which registry file:
+    // the names are read from there when asked for, not held. From the top: the key (the
+    // prefix length as 0, 1, 2 for 24, 28, 36 bits, then the prefix), the file (2 bits) and
+    // the offset (24 bits). Ordered as numbers, the blocks of one key stand in the order
+    // the files and their records were read.
+    using Assignment = std::uint64_t;
 
     void load();
     bool loadFile(const QString& path, std::uint32_t file);
-    QString organisation(const Assignment& assignment) const;
+    QString organisation(Assignment assignment) const;
 
     QString directory_;
     WarningSink onWarning_;
     bool loaded_ = false;
-    // Sorted by key, each key once (the first file and record that named it): some 50,000
-    // blocks in 16 bytes each.
+    // Sorted, each key once (the first file and record that named it): some 47,000 blocks
+    // in 8 bytes each.
     std::vector<Assignment> assignments_;
     QStringList files_;
     // The names looked up so far, by key.

@@ -8,7 +8,6 @@ namespace cli {
 namespace {
 
 constexpr std::uint32_t kBlockSize = 1u << 16;
-constexpr std::size_t kBlocks = std::size_t{1} << 16;
 // At 4096 addresses the sorted array is as large as the bitmap.
 constexpr std::uint32_t kSortedMax = 4096;
 constexpr std::size_t kWords = kBlockSize / 64;
@@ -159,11 +158,13 @@ AddressSet::~AddressSet() = default;
 AddressSet::AddressSet(AddressSet&&) noexcept = default;
 AddressSet& AddressSet::operator=(AddressSet&&) noexcept = default;
 
+const AddressSet::Block* AddressSet::blockAt(std::uint32_t index) const {
+    const Group* group = groups_[index >> 8].get();
+    return group == nullptr ? nullptr : (*group)[index & 0xFF].get();
+}
+
 bool AddressSet::contains(std::uint32_t address) const {
-    if (blocks_.empty()) {
-        return false;
-    }
-    const Block* block = blocks_[address >> 16].get();
+    const Block* block = blockAt(address >> 16);
     return block != nullptr && block->contains(address & 0xFFFF);
 }
 
@@ -210,13 +211,14 @@ void forEachBlock(AddressRange range, const Visit& visit) {
 }  // namespace
 
 void AddressSet::add(AddressRange range, const std::function<void(AddressRange)>& onNew) {
-    if (blocks_.empty()) {
-        blocks_.resize(kBlocks);
-    }
     RunJoiner joiner(onNew);
     forEachBlock(range,
                  [this, &joiner](std::uint32_t index, std::uint32_t low, std::uint32_t high) {
-                     std::unique_ptr<Block>& block = blocks_[index];
+                     std::unique_ptr<Group>& group = groups_[index >> 8];
+                     if (!group) {
+                         group = std::make_unique<Group>();
+                     }
+                     std::unique_ptr<Block>& block = (*group)[index & 0xFF];
                      if (!block) {
                          block = std::make_unique<Block>();
                      }
@@ -233,7 +235,7 @@ void AddressSet::forEachAbsent(AddressRange range,
     forEachBlock(
         range, [this, &joiner](std::uint32_t index, std::uint32_t low, std::uint32_t high) {
             const std::uint32_t base = index << 16;
-            const Block* block = blocks_.empty() ? nullptr : blocks_[index].get();
+            const Block* block = blockAt(index);
             if (block == nullptr) {
                 joiner.found(base | low, base | high);
                 return;

@@ -18,7 +18,7 @@ public:
         : ProbeModule({.answersFromElsewhere = options.acceptOtherAddress}),
           walk_(targets, options.selection),
           onResult_(onResult) {
-        // One reply per slot, the slots taken one by one: grown in place, never moved.
+        // One place per slot, the slots taken one by one: grown in place, never moved.
         replies_.reserve(static_cast<std::size_t>(
             std::min<std::uint64_t>(std::max<std::size_t>(options.window, 1), walk_.total())));
     }
@@ -52,7 +52,7 @@ public:
         if (!reply.ok()) {
             taken = {Taken::Malformed, nbns::FaultText(reply.fault)};
         }
-        replies_[slot] = std::move(reply);
+        replies_[slot] = std::make_unique<nbns::NodeStatusReply>(std::move(reply));
         return taken;
     }
 
@@ -67,8 +67,9 @@ public:
         result.rttMs = record.rttMs;
         result.lateReplyMs = record.lateReplyMs;
         result.answeredFrom = record.answeredFrom;
-        if (slot < replies_.size()) {
-            result.reply = std::exchange(replies_[slot], {});
+        if (slot < replies_.size() && replies_[slot]) {
+            result.reply = std::move(*replies_[slot]);
+            replies_[slot].reset();
         }
         onResult_(result);
     }
@@ -76,7 +77,9 @@ public:
 private:
     TargetWalk walk_;
     const ScanEngine::ResultSink& onResult_;
-    std::vector<nbns::NodeStatusReply> replies_;  // by slot
+    // By slot, a reply held only from its arrival to its delivery: the slots go round the
+    // whole window, and a reply in each would keep some 1 MB where a few are under way.
+    std::vector<std::unique_ptr<nbns::NodeStatusReply>> replies_;
 };
 
 }  // namespace

@@ -199,6 +199,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, CodePageRun,
                                                         "C4D650432020202020202020202020"}),
                          [](const auto& row) { return std::string(row.param.label); });
 
+class CodePageOpenedLate : public ::testing::TestWithParam<QStringList> {};
+
+// The converter opens at the first name that is not plain ASCII: a scan whose first hosts
+// send ASCII names alone reads a later host's double-byte CP932 name ("日本PC") all the
+// same, by default and with --codepage cp932, and the ASCII names around it unchanged.
+TEST_P(CodePageOpenedLate, DoubleByteNameAfterAsciiNames) {
+    ScriptedNetwork net;
+    const Bytes japanese{0x93, 0xFA, 0x96, 0x7B, 'P', 'C'};
+    wire(net,
+         {{lab(10), {tableOf({entry("ASCII-ONE", 0x00, 0x0400), entry("LAB", 0x00, 0x8400)})}},
+          {lab(11), {tableOf({nameEntry(japanese, 0x00, 0x0400), entry("LAB", 0x00, 0x8400)})}},
+          {lab(12), {tableOf({entry("ASCII-TWO", 0x00, 0x0400), entry("LAB", 0x00, 0x8400)})}}});
+    const CliRun json = run(GetParam() + QStringList{"--json", "198.18.0.10-12"}, net);
+    EXPECT_EQ(json.status, 0) << json.err.toStdString();
+    const QStringList lines = json.out.trimmed().split(u'\n');
+    ASSERT_EQ(lines.size(), 3) << json.out.toStdString();
+    EXPECT_EQ(jsonLine(lines[0])[u"computer_name"].toString(), QStringLiteral("ASCII-ONE"));
+    EXPECT_EQ(jsonLine(lines[1])[u"computer_name"].toString(), QStringLiteral("日本PC"));
+    EXPECT_EQ(jsonLine(lines[1])[u"names"][0][u"raw_name"].toString(),
+              QStringLiteral("93FA967B5043202020202020202020"));
+    EXPECT_EQ(jsonLine(lines[2])[u"computer_name"].toString(), QStringLiteral("ASCII-TWO"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, CodePageOpenedLate,
+                         ::testing::Values(QStringList{}, QStringList{"--codepage", "cp932"}),
+                         [](const auto& row) {
+                             return row.param.isEmpty() ? std::string("Default")
+                                                        : std::string("Cp932Given");
+                         });
+
 TEST(VendorRun, KnownVendorShownUnknownAndZeroMacNull) {
     ScriptedNetwork net;
     const std::vector<Bytes> names{entry("PC", 0x00, 0x0400)};

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include "support/qstring_printer.h"
 
@@ -104,6 +106,58 @@ TEST(VendorRegistry, RegistriesPresentAreUsedWhenOthersAreMissing) {
     ASSERT_EQ(warnings.texts.size(), 1);
     EXPECT_FALSE(warnings.texts.front().contains(QStringLiteral("/oui.csv")));
     EXPECT_TRUE(warnings.texts.front().contains(kOuiOnly + QStringLiteral("/mam.csv")));
+}
+
+// The files are read in pieces; records of every length, some with a quoted address over
+// two lines, fall across the pieces' ends at every place: each is found with its name, and
+// a block named twice keeps the first record's.
+TEST(VendorRegistry, RecordsAcrossPiecesAreEachRead) {
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    QFile oui(directory.filePath(QStringLiteral("oui.csv")));
+    ASSERT_TRUE(oui.open(QIODevice::WriteOnly));
+    oui.write("Registry,Assignment,Organization Name,Organization Address\r\n");
+    constexpr int kRecords = 4000;  // some 400 KB
+    for (int i = 0; i < kRecords; ++i) {
+        const QByteArray padding(i % 97, 'x');
+        const QByteArray address =
+            i % 3 == 0 ? "\"Street " + padding + "\nTown, XX\"" : "Road " + padding;
+        oui.write("MA-L," + QByteArray::number(i, 16).rightJustified(6, '0') + ",\"Maker " +
+                  QByteArray::number(i) + ", Inc.\"," + address + "\r\n");
+    }
+    // A block named again later: the first record holds it.
+    oui.write("MA-L,000000,Later Maker,Road\r\nMA-L,000F9F,Later Maker,Road\r\n");
+    oui.close();
+    Warnings warnings;
+    VendorRegistry registry(directory.path(), warnings.sink());
+    for (int i = 0; i < kRecords; ++i) {
+        const QString mac =
+            QString::number(i, 16).rightJustified(6, u'0') + QStringLiteral("000001");
+        ASSERT_EQ(registry.vendorOf(mac), QStringLiteral("Maker %1, Inc.").arg(i)) << i;
+    }
+    EXPECT_EQ(registry.assignmentCount(), std::size_t{kRecords});
+    ASSERT_EQ(warnings.texts.size(), 1) << "mam.csv, oui36.csv and iab.csv are missing";
+}
+
+// A registry file beyond the 16 MiB that the index can point into is not read (Debian's
+// largest is 3 MB); the others still are.
+TEST(VendorRegistry, FileTooLargeToIndexIsNotRead) {
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    ASSERT_TRUE(QFile::copy(kFixture + QStringLiteral("/mam.csv"),
+                            directory.filePath(QStringLiteral("mam.csv"))));
+    QFile oui(directory.filePath(QStringLiteral("oui.csv")));
+    ASSERT_TRUE(oui.open(QIODevice::WriteOnly));
+    oui.write("MA-L,00155D,Microsoft Corporation,One Microsoft Way\n");
+    ASSERT_TRUE(oui.resize(qint64{16} << 20 | 1));  // sparse: no disk taken
+    oui.close();
+    Warnings warnings;
+    VendorRegistry registry(directory.path(), warnings.sink());
+    EXPECT_EQ(registry.vendorOf(QStringLiteral("00155D010203")), QString());
+    EXPECT_EQ(registry.vendorOf(QStringLiteral("70B3D5F00000")),
+              QStringLiteral("Medium Block GmbH"));
+    ASSERT_EQ(warnings.texts.size(), 1);
+    EXPECT_TRUE(warnings.texts.front().contains(directory.filePath(QStringLiteral("oui.csv"))));
 }
 
 // Debian's registry as installed: a virtual adapter of each common hypervisor, and a
