@@ -18,10 +18,16 @@
 #      start-up                         (targets: /20 CPU per host <= 2x, one host <= 15 ms)
 #   7  peak RSS of 1,048,576 targets (127.16.0.0/12, all refused by the kernel in a namespace
 #      with only loopback) beside a /16 scan        (targets: each <= 12 MB, ratio <= 1.2)
-# Each /16 figure is the run of median wall of 3.
+#   8  a default-rate /16 scan while nbstat_forger sends 100,000 forged answers a second to
+#      its port (random ids, sources inside the block, port 137; the port read from
+#      /proc/net/udp, or given with --source-port), on the answering block and on one where
+#      a third of the hosts are silent: CPU with and without the flood, and every host whose
+#      outcome, computer name, workgroup or MAC differs, or that shows the forged answer
+#                                                  (targets: ratio <= 1.2, no host changed)
+# Each /16 figure is the run of median wall of 3; each flood figure the median CPU of 3.
 #
-#   [NORVEX_LAB_ID=N] [NORVEX_BLOCK_ID=M] bench/cli_vs_peers.sh [--labs-only | --blocks-only]
-#       [path/to/norvex-cli]
+#   [NORVEX_LAB_ID=N] [NORVEX_BLOCK_ID=M] bench/cli_vs_peers.sh
+#       [--labs-only | --blocks-only | --flood-only] [path/to/norvex-cli]
 #   (default: build/default/src/cli/norvex-cli; the responder and the floor are taken from
 #   the same build folder)
 set -euo pipefail
@@ -32,19 +38,22 @@ cd "$(dirname "$0")/.."
 scripts/offline.sh --check 2>/dev/null || exec scripts/offline.sh "bench/${0##*/}" "$@"
 labs=1
 blocks=1
+flood=1
 case ${1:-} in
-  --labs-only) blocks=; shift ;;
-  --blocks-only) labs=; shift ;;
+  --labs-only) blocks= flood=; shift ;;
+  --blocks-only) labs= flood=; shift ;;
+  --flood-only) labs= blocks=; shift ;;
 esac
 cli=${1:-build/default/src/cli/norvex-cli}
 build=$(dirname "$(dirname "$(dirname "$cli")")")
 responder=$build/tests/block/block_responder
 floor=$build/bench/nbstat_floor
+forger=$build/bench/nbstat_forger
 [[ $(id -u) -eq 0 ]] || { echo "cli_vs_peers.sh: must run as root (labs)" >&2; exit 1; }
 [[ -x $cli ]] || { echo "cli_vs_peers.sh: no executable $cli" >&2; exit 1; }
 command -v nbtscan >/dev/null || { echo "cli_vs_peers.sh: nbtscan missing (apt-get install nbtscan)" >&2; exit 1; }
-if [[ -n $blocks ]]; then
-  for tool in "$responder" "$floor"; do
+if [[ -n $blocks$flood ]]; then
+  for tool in "$responder" "$floor" "$forger"; do
     [[ -x $tool ]] || { echo "cli_vs_peers.sh: no executable $tool (scripts/build.sh default)" >&2; exit 1; }
   done
 fi
@@ -60,15 +69,17 @@ else
 fi
 block=${NORVEX_BLOCK_ID:-$(($$ % 250))}
 empty=$((block + 1))
+silent=$((block + 2))
 work=/dev/shm/norvex-bench-$$
 cleanup() {
   if [[ -n $labs ]]; then
     scripts/lab.sh down --id $big >/dev/null 2>&1 || true
     scripts/lab.sh down --id $mixed >/dev/null 2>&1 || true
   fi
-  if [[ -n $blocks ]]; then
+  if [[ -n $blocks$flood ]]; then
     scripts/block.sh down --id $block >/dev/null 2>&1 || true
     scripts/block.sh down --id $empty >/dev/null 2>&1 || true
+    scripts/block.sh down --id $silent >/dev/null 2>&1 || true
   fi
   rm -rf "$work"
 }
@@ -249,5 +260,71 @@ block_cases() {
   printf '%-30s %8s   (live /16, target <= 12,288 kB)\n' "peak RSS / 12 MB" "$(ratio "$klive" 12288)"
 }
 
+# One default-rate scan of block ID's /16, under a flood of forged answers unless FORGE is
+# "none" ("proc": the forger reads the scanner's port, "port": the scanner is given
+# --source-port 40137); prints "cpu forged". Each host's outcome, names and MAC go to KEYS.
+flood_run() { # id forge keys
+  local id=$1 forge=$2 keys=$3 forger_pid= port_args=()
+  [[ $forge == port ]] && port_args=(--source-port 40137)
+  if [[ $forge != none ]]; then
+    # It ends by itself after 60 s should the scan fail; else when told.
+    scripts/block.sh exec --id "$id" -- "$forger" 198.19.0.0 65536 100000 60 \
+      ${port_args[0]:+--port 40137} 2>"$work/forger" &
+    forger_pid=$!
+  fi
+  scripts/block.sh exec --id "$id" -- /usr/bin/time -f '%e %U %S %M' -o "$work/time" \
+    "$cli" -q --json --all-addresses "${port_args[@]}" 198.19.0.0/16 >"$work/out" 2>"$work/err" || true
+  local forged=0
+  if [[ -n $forger_pid ]]; then
+    kill -TERM "$forger_pid" 2>/dev/null || true
+    wait "$forger_pid" || true
+    forged=$(awk '/^port/ {print $4}' "$work/forger")
+  fi
+  python3 -c '
+import json, sys
+for line in sys.stdin:
+    h = json.loads(line)
+    print(h["address"], h["outcome"], h["computer_name"], h["workgroup"], h["mac"],
+          "FORGED" in line)' <"$work/out" | sort >"$keys"
+  rm -f "$work/out"
+  awk -v f="${forged:-0}" 'END {printf "%.2f %s\n", $2 + $3, f}' "$work/time"
+}
+# CPU of the median of three runs; KEYS of the last.
+flood_median() { # id forge keys
+  local i
+  for ((i = 0; i < 3; i++)); do flood_run "$@"; done | sort -g | sed -n 2p
+}
+flood_row() { # label clean-run flooded-run clean-keys flooded-keys
+  local cpu forged clean_cpu changed forged_hosts
+  read -r clean_cpu _ <<<"$2"
+  read -r cpu forged <<<"$3"
+  changed=$(comm -3 "$4" "$5" | awk '{print $1}' | sort -u | grep -c . || true)
+  forged_hosts=$(awk '$6 == "True"' "$5" | grep -c . || true)
+  printf '%-36s %8.2f %8.2f %9s %7s %8s %7s\n' "$1" "$clean_cpu" "$cpu" \
+    "$(ratio "$cpu" "$clean_cpu")" "$forged" "$changed" "$forged_hosts"
+}
+
+flood_cases() {
+  echo "bringing up block $block (198.19.0.0/16, every address answering) and block $silent (a third silent)..." >&2
+  scripts/block.sh up --id $block --block 198.19.0.0/16 --responder "$responder" --owner $$ 2>/dev/null ||
+    [[ $? -eq 3 ]]
+  scripts/block.sh up --id $silent --block 198.19.0.0/16 --silent 33 --responder "$responder" \
+    --owner $$ 2>/dev/null
+  local clean proc port clean_s proc_s
+  clean=$(flood_median $block none "$work/clean")
+  proc=$(flood_median $block proc "$work/proc")
+  port=$(flood_median $block port "$work/port")
+  clean_s=$(flood_median $silent none "$work/clean_s")
+  proc_s=$(flood_median $silent proc "$work/proc_s")
+  echo
+  echo "default-rate /16 scans under 100,000 forged answers a second (nbstat_forger), --json"
+  printf '%-36s %8s %8s %9s %7s %8s %7s\n' "" "CPU s" "flooded" "ratio" "forged" "changed" "forged"
+  printf '%-36s %8s %8s %9s %7s %8s %7s\n' "" "" "CPU s" "(<= 1.2)" "sent" "hosts" "shown"
+  flood_row "every host answers, port from /proc" "$clean" "$proc" "$work/clean" "$work/proc"
+  flood_row "every host answers, --source-port" "$clean" "$port" "$work/clean" "$work/port"
+  flood_row "a third silent, port from /proc" "$clean_s" "$proc_s" "$work/clean_s" "$work/proc_s"
+}
+
 if [[ -n $labs ]]; then lab_cases; fi
 if [[ -n $blocks ]]; then block_cases; fi
+if [[ -n $flood ]]; then flood_cases; fi

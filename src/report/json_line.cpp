@@ -51,12 +51,13 @@ void BasicJsonLine<Bytes>::grow(std::size_t n) {
     data_ = out_.data();
 }
 
-template <typename Bytes>
-void BasicJsonLine<Bytes>::string(QStringView text) {
-    separate();
-    // Written in place: room for the worst case (every unit escaped as \uXXXX), then cut
-    // to what was written.
-    char* cursor = room(6 * static_cast<std::size_t>(text.size()) + 2);
+namespace json_put {
+
+char* integer(char* cursor, std::int64_t value) {
+    return std::to_chars(cursor, cursor + 20, value).ptr;
+}
+
+char* string(char* cursor, QStringView text) {
     *cursor++ = '"';
     const char16_t* unit = text.utf16();
     const char16_t* const end = unit + text.size();
@@ -106,7 +107,26 @@ void BasicJsonLine<Bytes>::string(QStringView text) {
         }
     }
     *cursor++ = '"';
-    size_ = static_cast<std::size_t>(cursor - data_);
+    return cursor;
+}
+
+char* hexString(char* cursor, std::span<const std::uint8_t> bytes) {
+    *cursor++ = '"';
+    for (const std::uint8_t byte : bytes) {
+        *cursor++ = kUpperHex[byte >> 4];
+        *cursor++ = kUpperHex[byte & 0x0F];
+    }
+    *cursor++ = '"';
+    return cursor;
+}
+
+}  // namespace json_put
+
+template <typename Bytes>
+void BasicJsonLine<Bytes>::string(QStringView text) {
+    // Written in place: room for the worst case (every unit escaped as \uXXXX), then cut
+    // to what was written.
+    commit(json_put::string(valueRoom(6 * static_cast<std::size_t>(text.size()) + 2), text));
 }
 
 template <typename Bytes>
@@ -120,22 +140,12 @@ void BasicJsonLine<Bytes>::stringOrNull(QStringView text) {
 
 template <typename Bytes>
 void BasicJsonLine<Bytes>::hexString(std::span<const std::uint8_t> bytes) {
-    separate();
-    char* cursor = room(2 * bytes.size() + 2);
-    *cursor++ = '"';
-    for (const std::uint8_t byte : bytes) {
-        *cursor++ = kUpperHex[byte >> 4];
-        *cursor++ = kUpperHex[byte & 0x0F];
-    }
-    *cursor++ = '"';
-    size_ = static_cast<std::size_t>(cursor - data_);
+    commit(json_put::hexString(valueRoom(2 * bytes.size() + 2), bytes));
 }
 
 template <typename Bytes>
 void BasicJsonLine<Bytes>::integer(std::int64_t value) {
-    separate();
-    char* cursor = room(24);
-    size_ = static_cast<std::size_t>(std::to_chars(cursor, cursor + 24, value).ptr - data_);
+    commit(json_put::integer(valueRoom(20), value));
 }
 
 template <typename Bytes>
@@ -151,12 +161,7 @@ void BasicJsonLine<Bytes>::number(double value) {
 
 template <typename Bytes>
 void BasicJsonLine<Bytes>::boolean(bool value) {
-    separate();
-    if (value) {
-        put("true", 4);
-    } else {
-        put("false", 5);
-    }
+    commit(json_put::boolean(valueRoom(5), value));
 }
 
 template <typename Bytes>

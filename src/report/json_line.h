@@ -24,6 +24,41 @@
 
 namespace cli {
 
+// Pieces of JSON written at a cursor into room the caller has made; each returns the cursor
+// after what it wrote. An object whose members are all known is written with them in one
+// go (BasicJsonLine::valueRoom), without bookkeeping per member.
+namespace json_put {
+
+template <std::size_t N>
+char* literal(char* cursor, const char (&text)[N]) {
+    std::memcpy(cursor, text, N - 1);
+    return cursor + N - 1;
+}
+inline char* boolean(char* cursor, bool value) {
+    if (value) {
+        std::memcpy(cursor, "true", 4);
+        return cursor + 4;
+    }
+    std::memcpy(cursor, "false", 5);
+    return cursor + 5;
+}
+// At most 20 bytes.
+char* integer(char* cursor, std::int64_t value);
+// Text that needs no escaping, in quotes.
+inline char* plainString(char* cursor, std::string_view text) {
+    *cursor++ = '"';
+    std::memcpy(cursor, text.data(), text.size());
+    cursor += text.size();
+    *cursor++ = '"';
+    return cursor;
+}
+// Escaped as BasicJsonLine::string escapes it, in quotes: at most 6 bytes a unit, and 2.
+char* string(char* cursor, QStringView text);
+// Upper-case hexadecimal digits in quotes: 2 bytes a byte, and 2.
+char* hexString(char* cursor, std::span<const std::uint8_t> bytes);
+
+}  // namespace json_put
+
 template <typename Bytes>
 class BasicJsonLine {
 public:
@@ -58,13 +93,7 @@ public:
     // The program's own text in UTF-8 that needs no escaping (no '"', '\\' or control
     // character): a key word, a use of a name.
     void plainString(std::string_view text) {
-        separate();
-        char* cursor = room(text.size() + 2);
-        *cursor++ = '"';
-        std::memcpy(cursor, text.data(), text.size());
-        cursor += text.size();
-        *cursor++ = '"';
-        size_ = static_cast<std::size_t>(cursor - data_);
+        commit(json_put::plainString(valueRoom(text.size() + 2), text));
     }
     // An IPv4 address, dotted.
     void address(std::uint32_t address);
@@ -76,6 +105,13 @@ public:
     void null();
     // The line's end, after its value.
     void lineEnd() { put("\n", 1); }
+    // Room for the next value, at most n bytes, written with json_put from the cursor
+    // returned; commit() takes the cursor after it.
+    char* valueRoom(std::size_t n) {
+        separate();
+        return room(n);
+    }
+    void commit(char* end) { size_ = static_cast<std::size_t>(end - data_); }
 
 private:
     // Room for n more bytes at the end, written in place; grown in large steps, so that

@@ -10,36 +10,41 @@ namespace cli {
 
 namespace {
 
+// The fixed objects below are written member by member at one cursor (json_put), in room
+// for their longest form (the keys, and 20 bytes for any number): they make most of a line.
+namespace put = json_put;
+
 template <typename Bytes>
 void writeHeader(BasicJsonLine<Bytes>& json, const nbns::Header& h) {
-    json.beginObject();
-    json.key("ancount");
-    json.integer(h.anCount);
-    json.key("arcount");
-    json.integer(h.arCount);
-    json.key("authoritative");
-    json.boolean(h.authoritative);
-    json.key("broadcast");
-    json.boolean(h.broadcast);
-    json.key("nscount");
-    json.integer(h.nsCount);
-    json.key("opcode");
-    json.integer(h.opcode);
-    json.key("qdcount");
-    json.integer(h.qdCount);
-    json.key("rcode");
-    json.integer(h.rcode);
-    json.key("recursion_available");
-    json.boolean(h.recursionAvailable);
-    json.key("recursion_desired");
-    json.boolean(h.recursionDesired);
-    json.key("response");
-    json.boolean(h.response);
-    json.key("transaction_id");
-    json.integer(h.transactionId);
-    json.key("truncated");
-    json.boolean(h.truncated);
-    json.endObject();
+    char* c = json.valueRoom(512);
+    c = put::literal(c, "{\"ancount\":");
+    c = put::integer(c, h.anCount);
+    c = put::literal(c, ",\"arcount\":");
+    c = put::integer(c, h.arCount);
+    c = put::literal(c, ",\"authoritative\":");
+    c = put::boolean(c, h.authoritative);
+    c = put::literal(c, ",\"broadcast\":");
+    c = put::boolean(c, h.broadcast);
+    c = put::literal(c, ",\"nscount\":");
+    c = put::integer(c, h.nsCount);
+    c = put::literal(c, ",\"opcode\":");
+    c = put::integer(c, h.opcode);
+    c = put::literal(c, ",\"qdcount\":");
+    c = put::integer(c, h.qdCount);
+    c = put::literal(c, ",\"rcode\":");
+    c = put::integer(c, h.rcode);
+    c = put::literal(c, ",\"recursion_available\":");
+    c = put::boolean(c, h.recursionAvailable);
+    c = put::literal(c, ",\"recursion_desired\":");
+    c = put::boolean(c, h.recursionDesired);
+    c = put::literal(c, ",\"response\":");
+    c = put::boolean(c, h.response);
+    c = put::literal(c, ",\"transaction_id\":");
+    c = put::integer(c, h.transactionId);
+    c = put::literal(c, ",\"truncated\":");
+    c = put::boolean(c, h.truncated);
+    c = put::literal(c, "}");
+    json.commit(c);
 }
 
 // A field the decoder did not read is null, never a 0 the host did not send.
@@ -92,41 +97,47 @@ void writeName(BasicJsonLine<Bytes>& json, const nbns::NodeStatusReply& reply,
     const std::array<char, 4> suffix = suffixText(n.suffix);
     static constexpr std::string_view kStates[] = {"", "DeRegistering", "Name Conflict",
                                                    "Registered", "Permanent Name"};
-    json.beginObject();
-    json.key("active");
-    json.boolean(n.active());
-    json.key("conflict");
-    json.boolean(n.conflict());
-    json.key("deregistering");
-    json.boolean(n.deregistering());
-    json.key("description");
-    json.plainString(use == nullptr                           ? "unknown"
-                     : settings.uses == UseLanguage::Japanese ? use->japanese
-                                                              : use->english);
-    json.key("flags");
-    json.integer(n.flags);
-    json.key("group");
-    json.boolean(n.group());
-    json.key("name");
-    json.string(nbns::TrimNameView(text));
-    json.key("name_text");
+    const QStringView name = nbns::TrimNameView(text);
     NameDecoder::Room shown;
-    json.string(WindowText(text, shown));
-    json.key("node_type");
-    json.plainString(std::string_view(&nodeType, 1));
-    json.key("permanent");
-    json.boolean(n.permanent());
-    json.key("raw_name");
-    json.hexString(n.rawName);
-    json.key("state");
-    json.plainString(kStates[static_cast<std::size_t>(n.state())]);
-    json.key("suffix");
-    json.integer(n.suffix);
-    json.key("suffix_text");
-    json.plainString(std::string_view(suffix.data(), suffix.size()));
-    json.key("type");
-    json.plainString(n.group() ? "GROUP" : "UNIQUE");
-    json.endObject();
+    const QStringView nameText = WindowText(text, shown);
+    const std::string_view description = use == nullptr                           ? "unknown"
+                                         : settings.uses == UseLanguage::Japanese ? use->japanese
+                                                                                  : use->english;
+    // The keys and the values other than the texts take at most some 400 bytes.
+    char* c = json.valueRoom(512 + description.size() +
+                             6 * static_cast<std::size_t>(name.size() + nameText.size()));
+    c = put::literal(c, "{\"active\":");
+    c = put::boolean(c, n.active());
+    c = put::literal(c, ",\"conflict\":");
+    c = put::boolean(c, n.conflict());
+    c = put::literal(c, ",\"deregistering\":");
+    c = put::boolean(c, n.deregistering());
+    c = put::literal(c, ",\"description\":");
+    c = put::plainString(c, description);
+    c = put::literal(c, ",\"flags\":");
+    c = put::integer(c, n.flags);
+    c = put::literal(c, ",\"group\":");
+    c = put::boolean(c, n.group());
+    c = put::literal(c, ",\"name\":");
+    c = put::string(c, name);
+    c = put::literal(c, ",\"name_text\":");
+    c = put::string(c, nameText);
+    c = put::literal(c, ",\"node_type\":");
+    c = put::plainString(c, std::string_view(&nodeType, 1));
+    c = put::literal(c, ",\"permanent\":");
+    c = put::boolean(c, n.permanent());
+    c = put::literal(c, ",\"raw_name\":");
+    c = put::hexString(c, n.rawName);
+    c = put::literal(c, ",\"state\":");
+    c = put::plainString(c, kStates[static_cast<std::size_t>(n.state())]);
+    c = put::literal(c, ",\"suffix\":");
+    c = put::integer(c, n.suffix);
+    c = put::literal(c, ",\"suffix_text\":");
+    c = put::plainString(c, std::string_view(suffix.data(), suffix.size()));
+    c = put::literal(c, ",\"type\":");
+    c = put::plainString(c, n.group() ? "GROUP" : "UNIQUE");
+    c = put::literal(c, "}");
+    json.commit(c);
 }
 
 // The names of this host that hosts written before it hold, each with its text, bytes and
@@ -162,48 +173,49 @@ void writeDuplicates(BasicJsonLine<Bytes>& json, const nbns::NodeStatusReply& re
 
 template <typename Bytes>
 void writeStatistics(BasicJsonLine<Bytes>& json, const nbns::NodeStatistics& s) {
-    json.beginObject();
-    json.key("jumpers");
-    json.integer(s.jumpers);
-    json.key("max_number_of_pending_sessions");
-    json.integer(s.maxNumberOfPendingSessions);
-    json.key("max_total_number_command_blocks");
-    json.integer(s.maxTotalNumberCommandBlocks);
-    json.key("max_total_sessions_possible");
-    json.integer(s.maxTotalSessionsPossible);
-    json.key("number_alignment_errors");
-    json.integer(s.numberAlignmentErrors);
-    json.key("number_free_command_blocks");
-    json.integer(s.numberFreeCommandBlocks);
-    json.key("number_good_receives");
-    json.integer(s.numberGoodReceives);
-    json.key("number_good_sends");
-    json.integer(s.numberGoodSends);
-    json.key("number_no_resource_conditions");
-    json.integer(s.numberNoResourceConditions);
-    json.key("number_of_collisions");
-    json.integer(s.numberOfCollisions);
-    json.key("number_of_crcs");
-    json.integer(s.numberOfCrcs);
-    json.key("number_pending_sessions");
-    json.integer(s.numberPendingSessions);
-    json.key("number_retransmits");
-    json.integer(s.numberRetransmits);
-    json.key("number_send_aborts");
-    json.integer(s.numberSendAborts);
-    json.key("period_of_statistics");
-    json.integer(s.periodOfStatistics);
-    json.key("session_data_packet_size");
-    json.integer(s.sessionDataPacketSize);
-    json.key("test_result");
-    json.integer(s.testResult);
-    json.key("total_number_command_blocks");
-    json.integer(s.totalNumberCommandBlocks);
-    json.key("unit_id");
-    json.hexString(s.unitId);
-    json.key("version_number");
-    json.integer(s.versionNumber);
-    json.endObject();
+    char* c = json.valueRoom(1024);
+    c = put::literal(c, "{\"jumpers\":");
+    c = put::integer(c, s.jumpers);
+    c = put::literal(c, ",\"max_number_of_pending_sessions\":");
+    c = put::integer(c, s.maxNumberOfPendingSessions);
+    c = put::literal(c, ",\"max_total_number_command_blocks\":");
+    c = put::integer(c, s.maxTotalNumberCommandBlocks);
+    c = put::literal(c, ",\"max_total_sessions_possible\":");
+    c = put::integer(c, s.maxTotalSessionsPossible);
+    c = put::literal(c, ",\"number_alignment_errors\":");
+    c = put::integer(c, s.numberAlignmentErrors);
+    c = put::literal(c, ",\"number_free_command_blocks\":");
+    c = put::integer(c, s.numberFreeCommandBlocks);
+    c = put::literal(c, ",\"number_good_receives\":");
+    c = put::integer(c, s.numberGoodReceives);
+    c = put::literal(c, ",\"number_good_sends\":");
+    c = put::integer(c, s.numberGoodSends);
+    c = put::literal(c, ",\"number_no_resource_conditions\":");
+    c = put::integer(c, s.numberNoResourceConditions);
+    c = put::literal(c, ",\"number_of_collisions\":");
+    c = put::integer(c, s.numberOfCollisions);
+    c = put::literal(c, ",\"number_of_crcs\":");
+    c = put::integer(c, s.numberOfCrcs);
+    c = put::literal(c, ",\"number_pending_sessions\":");
+    c = put::integer(c, s.numberPendingSessions);
+    c = put::literal(c, ",\"number_retransmits\":");
+    c = put::integer(c, s.numberRetransmits);
+    c = put::literal(c, ",\"number_send_aborts\":");
+    c = put::integer(c, s.numberSendAborts);
+    c = put::literal(c, ",\"period_of_statistics\":");
+    c = put::integer(c, s.periodOfStatistics);
+    c = put::literal(c, ",\"session_data_packet_size\":");
+    c = put::integer(c, s.sessionDataPacketSize);
+    c = put::literal(c, ",\"test_result\":");
+    c = put::integer(c, s.testResult);
+    c = put::literal(c, ",\"total_number_command_blocks\":");
+    c = put::integer(c, s.totalNumberCommandBlocks);
+    c = put::literal(c, ",\"unit_id\":");
+    c = put::hexString(c, s.unitId);
+    c = put::literal(c, ",\"version_number\":");
+    c = put::integer(c, s.versionNumber);
+    c = put::literal(c, "}");
+    json.commit(c);
 }
 
 // `duplicates`: nullptr for a line without that key (writeHostJson).

@@ -47,6 +47,17 @@ struct IcmpReport {
     std::chrono::steady_clock::time_point arrivedAt{};
 };
 
+// Transaction ids made from the address asked with a key of the scan's own: a socket can
+// then tell a host's answer by its source and id alone, before anything reads it.
+struct AddressIds {
+    std::uint32_t multiplier = 1;  // odd
+    std::uint32_t mask = 0;
+
+    std::uint16_t idFor(std::uint32_t address) const {
+        return static_cast<std::uint16_t>(((address * multiplier) ^ mask) >> 16);
+    }
+};
+
 enum class WakeFor { Datagrams, Time };
 
 struct Readiness {
@@ -77,6 +88,14 @@ public:
     // read before. For WakeFor::Time what arrives waits in the socket: a scan at a limited
     // rate wakes once for each batch of requests, not for every answer.
     virtual Readiness wait(ScanClock::TimePoint until, WakeFor wakeFor) = 0;
+    // From now on a datagram from `port` whose transaction id is not ids.idFor(its source)
+    // may be dropped unread (nothing given: none is): a flood of forged answers then costs
+    // the scan nothing. Only a hint, which an implementation may pass over; the scan
+    // matches every datagram it reads all the same.
+    virtual void dropUnlessIdOfSource(std::optional<std::uint16_t> port, AddressIds ids) {
+        (void)port;
+        (void)ids;
+    }
 };
 
 }  // namespace cli

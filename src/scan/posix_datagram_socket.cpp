@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <linux/errqueue.h>
+#include <linux/filter.h>
 #include <netinet/in.h>
 #include <netinet/ip_icmp.h>
 #include <poll.h>
@@ -299,6 +300,34 @@ Readiness PosixDatagramSocket::wait(ScanClock::TimePoint until, WakeFor wakeFor)
         drainStopWake();
     }
     return {(watch[0].revents & POLLIN) != 0, (watch[0].revents & POLLERR) != 0};
+}
+
+void PosixDatagramSocket::dropUnlessIdOfSource(std::optional<std::uint16_t> port, AddressIds ids) {
+    if (!port) {
+        ::setsockopt(fd_, SOL_SOCKET, SO_DETACH_FILTER, nullptr, 0);
+        return;
+    }
+    // The filter sees the datagram from its UDP header on: the source port at 0, the
+    // transaction id at 8; the IP header's source address through SKF_NET_OFF. Datagrams
+    // from other ports pass, to be counted as foreign; one too short for an id fails its
+    // load, which drops it (the scan would not take it either).
+    constexpr unsigned char kToAccept = 7;  // from the port's test to the accepting return
+    std::array<sock_filter, 11> program{{
+        BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, *port, 0, kToAccept),
+        BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 8),
+        BPF_STMT(BPF_MISC | BPF_TAX, 0),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<std::uint32_t>(SKF_NET_OFF + 12)),
+        BPF_STMT(BPF_ALU | BPF_MUL | BPF_K, ids.multiplier),
+        BPF_STMT(BPF_ALU | BPF_XOR | BPF_K, ids.mask),
+        BPF_STMT(BPF_ALU | BPF_RSH | BPF_K, 16),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_X, 0, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, 0xFFFFFFFF),
+        BPF_STMT(BPF_RET | BPF_K, 0),
+    }};
+    const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+    // Best effort, as the interface allows: without it every datagram is read and matched.
+    ::setsockopt(fd_, SOL_SOCKET, SO_ATTACH_FILTER, &filter, sizeof filter);
 }
 
 }  // namespace cli

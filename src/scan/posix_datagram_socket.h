@@ -32,6 +32,8 @@ public:
     std::size_t receive(std::span<IncomingDatagram> batch) override;
     std::size_t readErrors(std::span<IcmpReport> batch) override;
     Readiness wait(ScanClock::TimePoint until, WakeFor wakeFor) override;
+    // A socket filter, run by the kernel as each datagram arrives.
+    void dropUnlessIdOfSource(std::optional<std::uint16_t> port, AddressIds ids) override;
 
 private:
     bool isOwnAddress(std::uint32_t address);

@@ -85,6 +85,12 @@ Prober::Prober(ProbeModule& module, ProbeOptions options, DatagramSocket& socket
         adaptive_.emplace(std::chrono::milliseconds(options_.timeoutMs));
     }
     counters_.total = module.total();
+    // Each host's answer comes from the address asked: its id follows from the address, so
+    // the socket can drop what is not an answer before it is read.
+    if (!module.traits().answersFromElsewhere) {
+        addressIds_ = AddressIds{static_cast<std::uint32_t>(random_()) | 1u,
+                                 static_cast<std::uint32_t>(random_())};
+    }
     slotCount_ = static_cast<std::size_t>(
         std::max<std::uint64_t>(1, std::min<std::uint64_t>(options_.window, counters_.total)));
 }
@@ -107,13 +113,14 @@ bool Prober::mayStartHost() const {
     return !stopping_ && slots_.size() < slotCount_ && started() < counters_.total;
 }
 
-std::uint16_t Prober::freshTransactionId() {
+std::uint16_t Prober::freshTransactionId(std::uint32_t address) {
+    if (addressIds_) {
+        return addressIds_->idFor(address);
+    }
     auto id = static_cast<std::uint16_t>(random_() & 0xFFFF);
-    if (module_.traits().answersFromElsewhere) {
-        // The id alone names the host an answer from elsewhere belongs to.
-        while (seqWithId_.contains(id) && seqWithId_.size() < 0x10000) {
-            id = static_cast<std::uint16_t>(random_() & 0xFFFF);
-        }
+    // The id alone names the host an answer from elsewhere belongs to.
+    while (seqWithId_.contains(id) && seqWithId_.size() < 0x10000) {
+        id = static_cast<std::uint16_t>(random_() & 0xFFFF);
     }
     return id;
 }
@@ -248,7 +255,7 @@ bool Prober::nextToSend(std::uint64_t* seq) {
     Slot& slot = slots_.emplace_back();
     slot.seq = *seq;
     slot.record.address = address;
-    slot.record.transactionId = freshTransactionId();
+    slot.record.transactionId = freshTransactionId(address);
     seqOf_.emplace(address, *seq);
     if (module_.traits().answersFromElsewhere) {
         seqWithId_[slot.record.transactionId] = *seq;
@@ -692,6 +699,20 @@ ScanCounters Prober::run(const ProgressSink& onProgress) {
     const TimePoint started = clock_.now();
     const TimePoint limit = timeLimit(started);
     pacer_.emplace(options_.rate, started);
+    // The socket may serve another conversation after this one, also when a result's
+    // output fails (which throws out of here).
+    struct Filter {
+        DatagramSocket& socket;
+        bool attached;
+        ~Filter() {
+            if (attached) {
+                socket.dropUnlessIdOfSource(std::nullopt, {});
+            }
+        }
+    } filter{socket_, addressIds_.has_value()};
+    if (addressIds_) {
+        socket_.dropUnlessIdOfSource(options_.port, *addressIds_);
+    }
     receiveArea_.reset(new std::uint8_t[kBatch * kLargestDatagram]);
     requestArea_.reset(new std::uint8_t[kSendsPerWake * kLargestRequest]);
     TimePoint nextProgress = started + kProgressEvery;

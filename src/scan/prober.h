@@ -184,7 +184,9 @@ private:
     // The window is full: the host at the front, when it is decided and only waits out its
     // grace, is handed on now, so that the grace never holds up the scan. Whether it was.
     bool makeRoom();
-    std::uint16_t freshTransactionId();
+    // Derived from the address when answers come only from the address asked, else random
+    // and unique among the hosts under way.
+    std::uint16_t freshTransactionId(std::uint32_t address);
     void decide(Slot& slot, Outcome outcome, QString detail);
     // The host's deadline passed without reply.
     void expireHost(Slot& slot);
@@ -245,6 +247,7 @@ private:
     DatagramSocket& socket_;
     ScanClock& clock_;
     std::mt19937 random_{std::random_device{}()};
+    std::optional<AddressIds> addressIds_;
     ScanCounters counters_;
     std::size_t slotCount_ = 1;
 

@@ -90,8 +90,9 @@ TEST(ScanEngine, EachScriptGivesItsOutcome) {
     EXPECT_EQ(s.results[2].detail, QStringLiteral("ICMP port unreachable"));
     EXPECT_EQ(s.results[7].detail, QStringLiteral("negative response"));
     EXPECT_EQ(s.results[7].reply.header->rcode, 3);
-    // Two tries each for the foreign id and the wrong port.
-    EXPECT_EQ(s.counters.foreign, 4u);
+    // Two tries for the wrong port. The answers with a foreign id never reach the scan: the
+    // socket's filter drops them in the kernel, as it drops a flood of forged answers.
+    EXPECT_EQ(s.counters.foreign, 2u);
     EXPECT_EQ(s.counters.duplicates, 1u);
     EXPECT_EQ(s.results[0].requests, 1);
     EXPECT_EQ(s.results[1].requests, 2) << "one retry";
