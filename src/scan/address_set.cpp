@@ -1,6 +1,8 @@
 #include "scan/address_set.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <numeric>
 
 namespace cli {
@@ -8,7 +10,8 @@ namespace cli {
 namespace {
 
 constexpr std::uint32_t kBlockSize = 1u << 16;
-constexpr std::size_t kBlocks = std::size_t{1} << 16;
+constexpr std::size_t kGroups = 256;
+constexpr std::size_t kBlocksPerGroup = 256;
 // At 4096 addresses the sorted array is as large as the bitmap.
 constexpr std::uint32_t kSortedMax = 4096;
 constexpr std::size_t kWords = kBlockSize / 64;
@@ -119,28 +122,40 @@ private:
         std::vector<std::uint64_t>().swap(bits_);
     }
 
+    // The first position from v to high whose bit is `set`, else high + 1; a word at a time.
+    std::uint32_t nextWith(bool set, std::uint32_t v, std::uint32_t high) const {
+        while (v <= high) {
+            const std::uint64_t word = set ? bits_[v / 64] : ~bits_[v / 64];
+            if (const std::uint64_t ahead = word >> (v % 64); ahead != 0) {
+                return std::min(v + static_cast<std::uint32_t>(std::countr_zero(ahead)), high + 1);
+            }
+            v = (v / 64 + 1) * 64;
+        }
+        return high + 1;
+    }
+
     // Calls onClear for each run of low..high whose bits are clear; it is called once the
     // run is past, so it may set them.
     void forEachClearRun(std::uint32_t low, std::uint32_t high, const Run& onClear) const {
-        std::uint32_t v = low;
-        while (v <= high) {
-            if (hasBit(v)) {
-                ++v;
-                continue;
-            }
-            const std::uint32_t start = v;
-            while (v <= high && !hasBit(v)) {
-                ++v;
-            }
-            onClear(start, v - 1);
+        for (std::uint32_t v = nextWith(false, low, high); v <= high;
+             v = nextWith(false, v, high)) {
+            const std::uint32_t end = nextWith(true, v, high);
+            onClear(v, end - 1);
+            v = end;
+        }
+    }
+
+    void setBits(std::uint32_t from, std::uint32_t to) {
+        for (std::uint32_t word = from / 64; word <= to / 64; ++word) {
+            const std::uint32_t first = word == from / 64 ? from % 64 : 0;
+            const std::uint32_t last = word == to / 64 ? to % 64 : 63;
+            bits_[word] |= (~std::uint64_t{0} >> (63 - last)) & (~std::uint64_t{0} << first);
         }
     }
 
     void addToBitmap(std::uint32_t low, std::uint32_t high, const Run& onNew) {
         forEachClearRun(low, high, [this, &onNew](std::uint32_t start, std::uint32_t end) {
-            for (std::uint32_t v = start; v <= end; ++v) {
-                bits_[v / 64] |= std::uint64_t{1} << (v % 64);
-            }
+            setBits(start, end);
             count_ += end - start + 1;
             onNew(start, end);
         });
@@ -154,16 +169,40 @@ private:
     std::vector<std::uint64_t> bits_;
 };
 
+struct AddressSet::Group {
+    std::array<std::unique_ptr<Block>, kBlocksPerGroup> blocks;
+};
+
 AddressSet::AddressSet() = default;
 AddressSet::~AddressSet() = default;
 AddressSet::AddressSet(AddressSet&&) noexcept = default;
 AddressSet& AddressSet::operator=(AddressSet&&) noexcept = default;
 
-bool AddressSet::contains(std::uint32_t address) const {
-    if (blocks_.empty()) {
-        return false;
+const AddressSet::Block* AddressSet::blockAt(std::uint32_t index) const {
+    if (groups_.empty()) {
+        return nullptr;
     }
-    const Block* block = blocks_[address >> 16].get();
+    const Group* group = groups_[index / kBlocksPerGroup].get();
+    return group == nullptr ? nullptr : group->blocks[index % kBlocksPerGroup].get();
+}
+
+AddressSet::Block& AddressSet::makeBlock(std::uint32_t index) {
+    if (groups_.empty()) {
+        groups_.resize(kGroups);
+    }
+    std::unique_ptr<Group>& group = groups_[index / kBlocksPerGroup];
+    if (!group) {
+        group = std::make_unique<Group>();
+    }
+    std::unique_ptr<Block>& block = group->blocks[index % kBlocksPerGroup];
+    if (!block) {
+        block = std::make_unique<Block>();
+    }
+    return *block;
+}
+
+bool AddressSet::contains(std::uint32_t address) const {
+    const Block* block = blockAt(address >> 16);
     return block != nullptr && block->contains(address & 0xFFFF);
 }
 
@@ -210,21 +249,14 @@ void forEachBlock(AddressRange range, const Visit& visit) {
 }  // namespace
 
 void AddressSet::add(AddressRange range, const std::function<void(AddressRange)>& onNew) {
-    if (blocks_.empty()) {
-        blocks_.resize(kBlocks);
-    }
     RunJoiner joiner(onNew);
-    forEachBlock(range,
-                 [this, &joiner](std::uint32_t index, std::uint32_t low, std::uint32_t high) {
-                     std::unique_ptr<Block>& block = blocks_[index];
-                     if (!block) {
-                         block = std::make_unique<Block>();
-                     }
-                     const std::uint32_t base = index << 16;
-                     block->add(low, high, [&joiner, base](std::uint32_t from, std::uint32_t to) {
-                         joiner.found(base | from, base | to);
-                     });
-                 });
+    forEachBlock(
+        range, [this, &joiner](std::uint32_t index, std::uint32_t low, std::uint32_t high) {
+            const std::uint32_t base = index << 16;
+            makeBlock(index).add(low, high, [&joiner, base](std::uint32_t from, std::uint32_t to) {
+                joiner.found(base | from, base | to);
+            });
+        });
 }
 
 void AddressSet::forEachAbsent(AddressRange range,
@@ -233,7 +265,7 @@ void AddressSet::forEachAbsent(AddressRange range,
     forEachBlock(
         range, [this, &joiner](std::uint32_t index, std::uint32_t low, std::uint32_t high) {
             const std::uint32_t base = index << 16;
-            const Block* block = blocks_.empty() ? nullptr : blocks_[index].get();
+            const Block* block = blockAt(index);
             if (block == nullptr) {
                 joiner.found(base | low, base | high);
                 return;

@@ -47,7 +47,13 @@ public:
 
 private:
     class Block;
-    std::vector<std::unique_ptr<Block>> blocks_;  // by the high 16 bits; none before an add
+    struct Group;
+    const Block* blockAt(std::uint32_t index) const;
+    Block& makeBlock(std::uint32_t index);
+
+    // The /16s by their high 8 bits, each group holding 256 /16s by the next 8: a list
+    // within a few /16s costs two small tables, not one of all 65,536. None before an add.
+    std::vector<std::unique_ptr<Group>> groups_;
 };
 
 // Disjoint ranges in the order they were appended, a range that continues the last one

@@ -5,7 +5,6 @@
 #include <sys/socket.h>
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QStringTokenizer>
 #include <algorithm>
 
@@ -17,28 +16,83 @@ namespace {
 // days.
 constexpr std::uint64_t kMaxRangeSize = std::uint64_t{1} << 24;
 
-// RFC 1123 host name: labels of letters, digits and inner hyphens, not all digits at the
-// top (that would be a mistyped address).
-bool isHostName(const QString& text) {
-    static const QRegularExpression label(
-        QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
-    QString name = text.endsWith(u'.') ? text.chopped(1) : text;
+bool isLetterOrDigit(QChar c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
+bool isDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// RFC 952 and RFC 1123 host name: labels of 1 to 63 letters, digits and inner hyphens,
+// at most 253 characters without the final dot, the last label not all digits (that
+// would be a mistyped address).
+bool isHostName(QStringView text) {
+    const QStringView name = text.endsWith(u'.') ? text.chopped(1) : text;
     if (name.isEmpty() || name.size() > 253) {
         return false;
     }
-    const QStringList labels = name.split(u'.');
-    for (const QString& part : labels) {
-        if (!label.match(part).hasMatch()) {
+    for (const QStringView label : qTokenize(name, u'.')) {
+        if (label.isEmpty() || label.size() > 63 || !isLetterOrDigit(label.front()) ||
+            !isLetterOrDigit(label.back()) || !std::all_of(label.begin(), label.end(), [](QChar c) {
+                return c == u'-' || isLetterOrDigit(c);
+            })) {
             return false;
         }
     }
-    bool digitsOnly = false;
-    labels.last().toUInt(&digitsOnly);
-    return !digitsOnly;
+    const QStringView last = name.sliced(name.lastIndexOf(u'.') + 1);
+    return !std::all_of(last.begin(), last.end(), isDigit);
+}
+
+// Digits, dots and dashes only.
+bool isNumeric(QStringView word) {
+    return !word.isEmpty() && std::all_of(word.begin(), word.end(), [](QChar c) {
+        return isDigit(c) || c == u'.' || c == u'-';
+    });
+}
+
+// Printable ASCII but the backslash: what escapedText leaves as it is, character by
+// character.
+bool needsNoEscape(QStringView text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c >= u' ' && c < u'\x7F' && c != u'\\'; });
 }
 
 QString problem(const QString& word, const QString& what) {
-    return QStringLiteral("'%1': %2").arg(escapedText(word.toUtf8()), what);
+    // Most refused words need no escape: they go in as they are, in one allocation.
+    if (!needsNoEscape(word)) {
+        return QStringLiteral("'%1': %2").arg(escapedText(word.toUtf8()), what);
+    }
+    QString text;
+    text.reserve(word.size() + what.size() + 3);
+    text += u'\'';
+    text += word;
+    text += u"': ";
+    text += what;
+    return text;
+}
+
+// One octet of a dotted address: one to three ASCII digits of 0..255. On refusal, fault
+// (when given) names what is wrong with digits; it is left as it was for anything else.
+std::optional<std::uint32_t> parseOctet(QStringView part, QString* fault,
+                                        LeadingZeros leadingZeros) {
+    const auto refuse = [fault](const QString& why) {
+        if (fault != nullptr) {
+            *fault = why;
+        }
+        return std::nullopt;
+    };
+    if (part.isEmpty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), isDigit)) {
+        return std::nullopt;
+    }
+    if (leadingZeros == LeadingZeros::Refused && part.size() > 1 && part.startsWith(u'0')) {
+        return refuse(QStringLiteral("octet with a leading zero"));
+    }
+    const uint value = part.toUInt();
+    if (value > 255) {
+        return refuse(QStringLiteral("octet above 255"));
+    }
+    return value;
 }
 
 // Why no request may go to the range (a single address or more), or "".
@@ -151,32 +205,18 @@ QString escapedText(QByteArrayView bytes) {
     return text;
 }
 
-std::optional<std::uint32_t> parseDotted(const QString& text, QString* fault,
+std::optional<std::uint32_t> parseDotted(QStringView text, QString* fault,
                                          LeadingZeros leadingZeros) {
-    const auto refuse = [fault](const QString& why) {
-        if (fault != nullptr) {
-            *fault = why;
-        }
-        return std::nullopt;
-    };
     if (text.count(u'.') != 3) {
         return std::nullopt;
     }
     std::uint32_t address = 0;
     for (const QStringView part : qTokenize(text, u'.')) {
-        if (part.isEmpty() || part.size() > 3 ||
-            !std::all_of(part.begin(), part.end(),
-                         [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+        const std::optional<std::uint32_t> octet = parseOctet(part, fault, leadingZeros);
+        if (!octet) {
             return std::nullopt;
         }
-        if (leadingZeros == LeadingZeros::Refused && part.size() > 1 && part.startsWith(u'0')) {
-            return refuse(QStringLiteral("octet with a leading zero"));
-        }
-        const uint value = part.toUInt();
-        if (value > 255) {
-            return refuse(QStringLiteral("octet above 255"));
-        }
-        address = (address << 8) | value;
+        address = (address << 8) | *octet;
     }
     return address;
 }
@@ -195,14 +235,14 @@ QString TargetList::hostName(std::uint32_t address) const {
 QString TargetList::add(const QString& word) {
     QString fault;
     if (const qsizetype slash = word.indexOf(u'/'); slash >= 0) {
-        const auto base = parseDotted(word.left(slash), &fault);
+        const auto base = parseDotted(QStringView(word).first(slash), &fault);
         if (!base) {
             return problem(word,
                            fault.isEmpty()
                                ? QStringLiteral("CIDR block needs a dotted address before '/'")
                                : fault);
         }
-        const QString lengthText = word.mid(slash + 1);
+        const QStringView lengthText = QStringView(word).sliced(slash + 1);
         bool ok = false;
         const uint length = lengthText.toUInt(&ok);
         const uint shortest = exclusions_ ? 0 : 8;
@@ -223,35 +263,34 @@ QString TargetList::add(const QString& word) {
         addRange(block);
         return {};
     }
-    if (const qsizetype dash = word.indexOf(u'-');
-        dash >= 0 && parseDotted(word.left(dash), &fault)) {
-        const std::uint32_t first = *parseDotted(word.left(dash), &fault);
-        const QString endText = word.mid(dash + 1);
-        std::optional<std::uint32_t> last = parseDotted(endText, &fault);
-        if (!last && fault.isEmpty() && !endText.contains(u'.')) {
-            // "192.0.2.1-40": the end replaces the last octet.
-            const auto octet = parseDotted(QStringLiteral("0.0.0.") + endText, &fault);
-            if (octet) {
-                last = (first & 0xFFFFFF00u) | *octet;
+    if (const qsizetype dash = word.indexOf(u'-'); dash >= 0) {
+        if (const auto first = parseDotted(QStringView(word).first(dash), &fault)) {
+            const QStringView endText = QStringView(word).sliced(dash + 1);
+            std::optional<std::uint32_t> last = parseDotted(endText, &fault);
+            if (!last && fault.isEmpty() && !endText.contains(u'.')) {
+                // "192.0.2.1-40": the end replaces the last octet.
+                if (const auto octet = parseOctet(endText, &fault, LeadingZeros::Refused)) {
+                    last = (*first & 0xFFFFFF00u) | *octet;
+                }
             }
+            if (!last) {
+                return problem(
+                    word, fault.isEmpty()
+                              ? QStringLiteral("range end must be an octet or a dotted address")
+                              : fault);
+            }
+            if (*last < *first) {
+                return problem(word, QStringLiteral("range end lies before its start"));
+            }
+            if (AddressRange{*first, *last}.size() > kMaxRangeSize && !exclusions_) {
+                return problem(word, QStringLiteral("range larger than a /8"));
+            }
+            if (const QString why = notForOneHost({*first, *last}); !why.isEmpty()) {
+                return problem(word, why);
+            }
+            addRange({*first, *last});
+            return {};
         }
-        if (!last) {
-            return problem(word,
-                           fault.isEmpty()
-                               ? QStringLiteral("range end must be an octet or a dotted address")
-                               : fault);
-        }
-        if (*last < first) {
-            return problem(word, QStringLiteral("range end lies before its start"));
-        }
-        if (AddressRange{first, *last}.size() > kMaxRangeSize && !exclusions_) {
-            return problem(word, QStringLiteral("range larger than a /8"));
-        }
-        if (const QString why = notForOneHost({first, *last}); !why.isEmpty()) {
-            return problem(word, why);
-        }
-        addRange({first, *last});
-        return {};
     }
     if (const auto address = parseDotted(word, &fault)) {
         if (const QString why = notForOneHost({*address, *address}); !why.isEmpty()) {
@@ -261,8 +300,7 @@ QString TargetList::add(const QString& word) {
         return {};
     }
     // Digits, dots and dashes only: a mistyped address or range, never a name to look up.
-    static const QRegularExpression numeric(QStringLiteral("^[0-9.-]+$"));
-    if (numeric.match(word).hasMatch()) {
+    if (isNumeric(word)) {
         return problem(word,
                        fault.isEmpty() ? QStringLiteral("not a dotted address or range") : fault);
     }
