@@ -48,8 +48,9 @@ public:
 private:
     class Block;
     struct Group;
-    const Block* blockAt(std::uint32_t index) const;
-    Block& makeBlock(std::uint32_t index);
+    // The group of the /16 whose high 16 bits are `index`.
+    const Group* groupOf(std::uint32_t index) const;
+    Group& makeGroup(std::uint32_t index);
 
     // The /16s by their high 8 bits, each group holding 256 /16s by the next 8: a list
     // within a few /16s costs two small tables, not one of all 65,536. None before an add.

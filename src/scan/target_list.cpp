@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QStringTokenizer>
+#include <QVarLengthArray>
 #include <algorithm>
 
 namespace cli {
@@ -121,31 +122,38 @@ bool isInvisibleFormat(char32_t c) {
            (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF;
 }
 
-// Length of the UTF-8 sequence at bytes[i] when it is one, encodes no control character,
-// no invisible format character and no surrogate, and is the shortest form; 0 otherwise.
-qsizetype printableSequence(QByteArrayView bytes, qsizetype i) {
+// A character read from UTF-8 and the bytes it took; none (0 bytes) where the bytes are no
+// character that may be printed as it is.
+struct Sequence {
+    qsizetype length = 0;
+    char32_t character = 0;
+};
+
+// The UTF-8 sequence at bytes[i] when it is one, encodes no control character, no
+// invisible format character and no surrogate, and is the shortest form.
+Sequence printableSequence(QByteArrayView bytes, qsizetype i) {
     const auto byte = [&bytes](qsizetype at) { return static_cast<std::uint8_t>(bytes[at]); };
     const std::uint8_t lead = byte(i);
     if (lead < 0x80) {
-        return lead >= 0x20 && lead != 0x7F && lead != '\\' ? 1 : 0;
+        return lead >= 0x20 && lead != 0x7F && lead != '\\' ? Sequence{1, lead} : Sequence{};
     }
     const qsizetype length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
     if (length == 0 || lead > 0xF4 || i + length > bytes.size()) {
-        return 0;
+        return {};
     }
     char32_t c = lead & (0x7F >> length);
     for (qsizetype k = 1; k < length; ++k) {
         if ((byte(i + k) & 0xC0) != 0x80) {
-            return 0;
+            return {};
         }
         c = (c << 6) | (byte(i + k) & 0x3F);
     }
     const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
     if (c < smallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) ||
         (c >= 0x80 && c <= 0x9F) || isInvisibleFormat(c)) {
-        return 0;
+        return {};
     }
-    return length;
+    return {length, c};
 }
 
 }  // namespace
@@ -175,34 +183,36 @@ QString addressText(std::uint32_t address) {
 }
 
 QString escapedText(QByteArrayView bytes) {
-    static constexpr char kHexDigits[] = "0123456789abcdef";
-    // Printable text goes in by runs, one conversion for each, not one for each character;
-    // text that needs no escape is that one conversion.
-    QString text;
-    qsizetype run = 0;
-    const auto addRun = [&](qsizetype end) {
-        if (end > run) {
-            text += QString::fromUtf8(bytes.sliced(run, end - run));
-        }
-    };
+    static constexpr char16_t kHexDigits[] = u"0123456789abcdef";
+    // Written in place as it is read and copied once: no byte takes more than four
+    // characters, and a word or a message fits the room kept here.
+    QVarLengthArray<char16_t, 1024> text;
     for (qsizetype i = 0; i < bytes.size();) {
-        if (const qsizetype n = printableSequence(bytes, i); n > 0) {
-            i += n;
+        if (const Sequence read = printableSequence(bytes, i); read.length > 0) {
+            if (QChar::requiresSurrogates(read.character)) {
+                text.append(QChar::highSurrogate(read.character));
+                text.append(QChar::lowSurrogate(read.character));
+            } else {
+                text.append(static_cast<char16_t>(read.character));
+            }
+            i += read.length;
             continue;
         }
-        addRun(i);
         const auto byte = static_cast<std::uint8_t>(bytes[i]);
+        text.append(u'\\');
         if (byte == '\\') {
-            text += u"\\\\";
+            text.append(u'\\');
         } else {
-            text += u"\\x";
-            text += QLatin1Char(kHexDigits[byte >> 4]);
-            text += QLatin1Char(kHexDigits[byte & 0x0F]);
+            text.append(u'x');
+            text.append(kHexDigits[byte >> 4]);
+            text.append(kHexDigits[byte & 0x0F]);
         }
-        run = ++i;
+        ++i;
     }
-    addRun(bytes.size());
-    return text;
+    if (text.isEmpty()) {
+        return {};
+    }
+    return QString(reinterpret_cast<const QChar*>(text.constData()), text.size());
 }
 
 std::optional<std::uint32_t> parseDotted(QStringView text, QString* fault,

@@ -437,7 +437,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"OverlongEncodingEscaped",
                     "a\xc0\xaf"
                     "b\n",
-                    "1: 'a\\xc0\\xafb': not an address, CIDR block, range or host name"}),
+                    "1: 'a\\xc0\\xafb': not an address, CIDR block, range or host name"},
+        // Beyond U+FFFF a character takes two UTF-16 units; cut short, its bytes are shown.
+        BadFileCase{"CharacterBeyondTheFirstPlaneShownAsItIs", "h\xf0\x9f\x98\x80st\n",
+                    "1: 'h\xf0\x9f\x98\x80st': not an address, CIDR block, range or host name"},
+        BadFileCase{"CharacterCutShortEscaped", "h\xf0\x9f\x98\n",
+                    "1: 'h\\xf0\\x9f\\x98': not an address, CIDR block, range or host name"}),
     [](const auto& row) { return std::string(row.param.label); });
 
 TEST(TargetListFile, LineAtTheLimitIsRead) {
