@@ -59,20 +59,6 @@ bool needsNoEscape(QStringView text) {
                        [](QChar c) { return c >= u' ' && c < u'\x7F' && c != u'\\'; });
 }
 
-QString problem(const QString& word, const QString& what) {
-    // Most refused words need no escape: they go in as they are, in one allocation.
-    if (!needsNoEscape(word)) {
-        return QStringLiteral("'%1': %2").arg(escapedText(word.toUtf8()), what);
-    }
-    QString text;
-    text.reserve(word.size() + what.size() + 3);
-    text += u'\'';
-    text += word;
-    text += u"': ";
-    text += what;
-    return text;
-}
-
 // One octet of a dotted address: one to three ASCII digits of 0..255. On refusal, fault
 // (when given) names what is wrong with digits; it is left as it was for anything else.
 std::optional<std::uint32_t> parseOctet(QStringView part, QString* fault,
@@ -156,6 +142,59 @@ Sequence printableSequence(QByteArrayView bytes, qsizetype i) {
     return {length, c};
 }
 
+using TextBuffer = QVarLengthArray<char16_t, 1024>;
+
+QString textOf(const TextBuffer& text) {
+    return QString(reinterpret_cast<const QChar*>(text.constData()), text.size());
+}
+
+void append(TextBuffer& text, QStringView part) {
+    text.append(part.utf16(), part.size());
+}
+
+// What escapedText shows, written in place as it is read: no byte takes more than four
+// characters, and a word or a message fits the room a TextBuffer keeps.
+void appendEscaped(TextBuffer& text, QByteArrayView bytes) {
+    static constexpr char16_t kHexDigits[] = u"0123456789abcdef";
+    for (qsizetype i = 0; i < bytes.size();) {
+        if (const Sequence read = printableSequence(bytes, i); read.length > 0) {
+            if (QChar::requiresSurrogates(read.character)) {
+                text.append(QChar::highSurrogate(read.character));
+                text.append(QChar::lowSurrogate(read.character));
+            } else {
+                text.append(static_cast<char16_t>(read.character));
+            }
+            i += read.length;
+            continue;
+        }
+        const auto byte = static_cast<std::uint8_t>(bytes[i]);
+        text.append(u'\\');
+        if (byte == '\\') {
+            text.append(u'\\');
+        } else {
+            text.append(u'x');
+            text.append(kHexDigits[byte >> 4]);
+            text.append(kHexDigits[byte & 0x0F]);
+        }
+        ++i;
+    }
+}
+
+// "'word': what", the word shown escaped, built in one piece: most refused words need no
+// escape and go in as they are.
+QString problem(const QString& word, QStringView what) {
+    TextBuffer text;
+    text.append(u'\'');
+    if (needsNoEscape(word)) {
+        append(text, word);
+    } else {
+        appendEscaped(text, word.toUtf8());
+    }
+    append(text, u"': ");
+    append(text, what);
+    return textOf(text);
+}
+
 }  // namespace
 
 std::optional<std::uint32_t> resolveWithSystem(const QString& name) {
@@ -183,36 +222,9 @@ QString addressText(std::uint32_t address) {
 }
 
 QString escapedText(QByteArrayView bytes) {
-    static constexpr char16_t kHexDigits[] = u"0123456789abcdef";
-    // Written in place as it is read and copied once: no byte takes more than four
-    // characters, and a word or a message fits the room kept here.
-    QVarLengthArray<char16_t, 1024> text;
-    for (qsizetype i = 0; i < bytes.size();) {
-        if (const Sequence read = printableSequence(bytes, i); read.length > 0) {
-            if (QChar::requiresSurrogates(read.character)) {
-                text.append(QChar::highSurrogate(read.character));
-                text.append(QChar::lowSurrogate(read.character));
-            } else {
-                text.append(static_cast<char16_t>(read.character));
-            }
-            i += read.length;
-            continue;
-        }
-        const auto byte = static_cast<std::uint8_t>(bytes[i]);
-        text.append(u'\\');
-        if (byte == '\\') {
-            text.append(u'\\');
-        } else {
-            text.append(u'x');
-            text.append(kHexDigits[byte >> 4]);
-            text.append(kHexDigits[byte & 0x0F]);
-        }
-        ++i;
-    }
-    if (text.isEmpty()) {
-        return {};
-    }
-    return QString(reinterpret_cast<const QChar*>(text.constData()), text.size());
+    TextBuffer text;
+    appendEscaped(text, bytes);
+    return text.isEmpty() ? QString() : textOf(text);
 }
 
 std::optional<std::uint32_t> parseDotted(QStringView text, QString* fault,
