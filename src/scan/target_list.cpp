@@ -75,7 +75,10 @@ std::optional<std::uint32_t> parseOctet(QStringView part, QString* fault,
     if (leadingZeros == LeadingZeros::Refused && part.size() > 1 && part.startsWith(u'0')) {
         return refuse(QStringLiteral("octet with a leading zero"));
     }
-    const uint value = part.toUInt();
+    std::uint32_t value = 0;
+    for (const QChar digit : part) {
+        value = value * 10 + (digit.unicode() - u'0');
+    }
     if (value > 255) {
         return refuse(QStringLiteral("octet above 255"));
     }
