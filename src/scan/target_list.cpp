@@ -69,15 +69,18 @@ std::optional<std::uint32_t> parseOctet(QStringView part, QString* fault,
         }
         return std::nullopt;
     };
-    if (part.isEmpty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), isDigit)) {
+    if (part.isEmpty() || part.size() > 3) {
         return std::nullopt;
     }
-    if (leadingZeros == LeadingZeros::Refused && part.size() > 1 && part.startsWith(u'0')) {
-        return refuse(QStringLiteral("octet with a leading zero"));
-    }
     std::uint32_t value = 0;
-    for (const QChar digit : part) {
-        value = value * 10 + (digit.unicode() - u'0');
+    for (const QChar c : part) {
+        if (!isDigit(c)) {
+            return std::nullopt;
+        }
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    if (leadingZeros == LeadingZeros::Refused && part.size() > 1 && part[0] == u'0') {
+        return refuse(QStringLiteral("octet with a leading zero"));
     }
     if (value > 255) {
         return refuse(QStringLiteral("octet above 255"));
@@ -236,12 +239,16 @@ std::optional<std::uint32_t> parseDotted(QStringView text, QString* fault,
         return std::nullopt;
     }
     std::uint32_t address = 0;
-    for (const QStringView part : qTokenize(text, u'.')) {
-        const std::optional<std::uint32_t> octet = parseOctet(part, fault, leadingZeros);
+    for (qsizetype start = 0; start <= text.size();) {
+        const qsizetype dot = text.indexOf(u'.', start);
+        const qsizetype end = dot < 0 ? text.size() : dot;
+        const std::optional<std::uint32_t> octet =
+            parseOctet(text.sliced(start, end - start), fault, leadingZeros);
         if (!octet) {
             return std::nullopt;
         }
         address = (address << 8) | *octet;
+        start = end + 1;
     }
     return address;
 }
