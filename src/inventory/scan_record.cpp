@@ -86,9 +86,11 @@ bool readName(const QJsonValue& value, ScanName& name, QString* problem) {
     return true;
 }
 
-void addProblem(ScanFile& file, int line, const QString& text) {
+// Counts a line left out; its text is made only for the first few, which are kept.
+template <typename Text>
+void addProblem(ScanFile& file, int line, const Text& text) {
     if (file.problemCount++ < kProblemsKept) {
-        file.problems.append(QStringLiteral("line %1: %2").arg(QString::number(line), text));
+        file.problems.append(QStringLiteral("line %1: %2").arg(QString::number(line), text()));
     }
 }
 
@@ -164,20 +166,19 @@ private:
 // The keys that a line's text holds, in all its objects: a colon outside a string follows
 // each key. More than the parsed objects hold means a key stood twice, where the parser
 // keeps only the last.
-qsizetype keysInText(const QByteArray& text) {
+qsizetype keysInText(QByteArrayView text) {
     qsizetype keys = 0;
     bool inString = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text[i];
+    for (const char* c = text.begin(); c < text.end(); ++c) {
         if (inString) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
+            if (*c == '\\') {
+                ++c;
+            } else if (*c == '"') {
                 inString = false;
             }
-        } else if (c == '"') {
+        } else if (*c == '"') {
             inString = true;
-        } else if (c == ':') {
+        } else if (*c == ':') {
             ++keys;
         }
     }
@@ -200,22 +201,33 @@ qsizetype keysParsed(const QJsonValue& value) {
     return keys;
 }
 
-std::optional<ScanHost> hostOfLine(const QByteArray& line, QString* problem) {
+// Why a line is left out. A line that is no JSON keeps the parser's error alone: its text
+// is made only where it is shown.
+struct LineProblem {
     QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        *problem = QStringLiteral("not JSON (%1)").arg(parseError.errorString());
+    QString text;
+
+    QString toString() const {
+        return parseError.error != QJsonParseError::NoError
+                   ? QStringLiteral("not JSON (%1)").arg(parseError.errorString())
+                   : text;
+    }
+};
+
+std::optional<ScanHost> hostOfLine(const QByteArray& line, LineProblem& why) {
+    const QJsonDocument document = QJsonDocument::fromJson(line, &why.parseError);
+    if (why.parseError.error != QJsonParseError::NoError) {
         return std::nullopt;
     }
     if (!document.isObject()) {
-        *problem = QStringLiteral("not a JSON object");
+        why.text = QStringLiteral("not a JSON object");
         return std::nullopt;
     }
     if (keysInText(line) != keysParsed(document.object())) {
-        *problem = QStringLiteral("a key stands twice in one object");
+        why.text = QStringLiteral("a key stands twice in one object");
         return std::nullopt;
     }
-    return ScanHostFromJson(document.object(), problem);
+    return ScanHostFromJson(document.object(), &why.text);
 }
 
 }  // namespace
@@ -278,18 +290,19 @@ ScanFile ReadScanFile(QIODevice& in, const ScanCoverage& kept) {
         ++lineNumber;
         if (read == LineReader::Read::TooLong) {
             ++lines;
-            addProblem(file, lineNumber,
-                       QStringLiteral("longer than %1 bytes").arg(kMaxScanLineBytes));
+            addProblem(file, lineNumber, [] {
+                return QStringLiteral("longer than %1 bytes").arg(kMaxScanLineBytes);
+            });
             continue;
         }
         if (QByteArrayView(line).trimmed().isEmpty()) {
             continue;
         }
         ++lines;
-        QString problem;
-        std::optional<ScanHost> host = hostOfLine(line, &problem);
+        LineProblem problem;
+        std::optional<ScanHost> host = hostOfLine(line, problem);
         if (!host) {
-            addProblem(file, lineNumber, problem);
+            addProblem(file, lineNumber, [&problem] { return problem.toString(); });
             continue;
         }
         anyHost = true;
@@ -299,10 +312,12 @@ ScanFile ReadScanFile(QIODevice& in, const ScanCoverage& kept) {
         host->line = lineNumber;
         const auto [where, added] = file.hosts.try_emplace(host->address, std::move(*host));
         if (!added) {
-            addProblem(file, lineNumber,
-                       QStringLiteral("%1 already on line %2")
-                           .arg(addressText(where->first))
-                           .arg(where->second.line));
+            const ScanHost& earlier = where->second;
+            addProblem(file, lineNumber, [&earlier] {
+                return QStringLiteral("%1 already on line %2")
+                    .arg(addressText(earlier.address))
+                    .arg(earlier.line);
+            });
         }
     }
     if (!reader.error().isEmpty()) {

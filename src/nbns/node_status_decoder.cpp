@@ -51,13 +51,22 @@ bool sameBytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
 // Computer name, aliases, workgroup and user, from the types of the names decoded.
 void summarise(NodeStatusReply& reply) {
     const std::vector<NameEntry>& names = reply.names;
+    // The trimmed bytes of the computer name and of each alias found so far, trimmed once:
+    // every further name of the computer is compared with all of them.
+    std::vector<std::span<const std::uint8_t>> machineNames;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const NameEntry& name = names[i];
         if (name.namesComputer()) {
+            const std::span<const std::uint8_t> bytes = name.trimmed();
+            const auto same = [&bytes](std::span<const std::uint8_t> known) {
+                return sameBytes(known, bytes);
+            };
             if (!reply.computerName) {
                 reply.computerName = i;
-            } else if (!reply.isMachineName(name)) {
+                machineNames.push_back(bytes);
+            } else if (std::none_of(machineNames.begin(), machineNames.end(), same)) {
                 reply.aliases.push_back(i);
+                machineNames.push_back(bytes);
             }
         }
         if (!reply.workgroup && name.suffix == 0x00 && name.group()) {
@@ -263,8 +272,9 @@ void readNameTable(Reader& rdata, NodeStatusReply& reply) {
 }  // namespace
 
 bool NodeStatusReply::isMachineName(const NameEntry& name) const {
-    const auto same = [this, &name](std::size_t i) {
-        return sameBytes(names[i].trimmed(), name.trimmed());
+    const std::span<const std::uint8_t> bytes = name.trimmed();
+    const auto same = [this, &bytes](std::size_t i) {
+        return sameBytes(names[i].trimmed(), bytes);
     };
     return (computerName && same(*computerName)) ||
            std::any_of(aliases.begin(), aliases.end(), same);

@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace basNetBios {
 
@@ -13,14 +14,16 @@ QString decodedName(std::span<const std::uint8_t, 15> nameBytes) {
     // character, so that a lead byte standing last is reported by the decoder instead of
     // being held back as the start of a character that never completes.
     std::array<char, nbns::kNameBytes + 1> bytes{};
+    // Most names are ASCII short of DEL (which code page 932 lacks), and code page 932
+    // leaves those bytes as they are: they need no converter. The largest byte says so,
+    // found in the same pass.
+    std::uint8_t largest = 0;
     for (std::size_t i = 0; i < nameBytes.size(); ++i) {
         const std::uint8_t byte = nameBytes[i];
         bytes[i] = static_cast<char>(byte < 0x20 ? '.' : byte);
+        largest = std::max(largest, byte);
     }
-    // Most names are ASCII short of DEL (which code page 932 lacks), and code page 932
-    // leaves those bytes as they are: they need no converter.
-    if (std::all_of(nameBytes.begin(), nameBytes.end(),
-                    [](std::uint8_t byte) { return byte < 0x7F; })) {
+    if (largest < 0x7F) {
         return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(nameBytes.size()));
     }
     // Opening a converter costs more than decoding a name: one per thread serves them all,
@@ -45,9 +48,10 @@ QString NameText(std::span<const std::uint8_t, 15> nameBytes) {
     // the last name read is kept, and the same bytes again share it.
     thread_local std::array<std::uint8_t, nbns::kNameBytes> lastBytes{};
     thread_local QString lastText;
-    if (lastText.isNull() || !std::ranges::equal(nameBytes, lastBytes)) {
+    if (lastText.isNull() ||
+        std::memcmp(nameBytes.data(), lastBytes.data(), lastBytes.size()) != 0) {
         lastText = decodedName(nameBytes);
-        std::ranges::copy(nameBytes, lastBytes.begin());
+        std::memcpy(lastBytes.data(), nameBytes.data(), lastBytes.size());
     }
     return lastText;
 }

@@ -1,6 +1,9 @@
 #include "scan/address_set.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <bitset>
 #include <numeric>
 
 namespace cli {
@@ -8,21 +11,23 @@ namespace cli {
 namespace {
 
 constexpr std::uint32_t kBlockSize = 1u << 16;
+constexpr std::size_t kGroups = 256;
+constexpr std::size_t kBlocksPerGroup = 256;
 // At 4096 addresses the sorted array is as large as the bitmap.
 constexpr std::uint32_t kSortedMax = 4096;
 constexpr std::size_t kWords = kBlockSize / 64;
 
 }  // namespace
 
-// One /16: a sorted array of low halves, a bitmap, or full with neither.
+// One /16 that holds some of its addresses: a sorted array of low halves or a bitmap. Once
+// it holds them all, its group marks it full and drops it.
 class AddressSet::Block {
 public:
     using Run = std::function<void(std::uint32_t, std::uint32_t)>;
 
+    bool full() const { return count_ == kBlockSize; }
+
     bool contains(std::uint32_t low) const {
-        if (full()) {
-            return true;
-        }
         if (!bits_.empty()) {
             return hasBit(low);
         }
@@ -31,16 +36,13 @@ public:
 
     // Adds low..high, and calls onNew for each run of them that was not there before.
     void add(std::uint32_t low, std::uint32_t high, const Run& onNew) {
-        if (full()) {
-            return;
-        }
         if (bits_.empty()) {
             const auto from = std::lower_bound(sorted_.begin(), sorted_.end(), low);
             const auto to = std::upper_bound(from, sorted_.end(), high);
             const auto added = high - low + 1 - static_cast<std::uint32_t>(to - from);
             if (count_ + added == kBlockSize) {
                 reportGaps(from, to, low, high, onNew);
-                becomeFull();
+                count_ = kBlockSize;
                 return;
             }
             if (count_ + added <= kSortedMax) {
@@ -56,9 +58,6 @@ public:
 
     // Calls onAbsent for each run of low..high that is not there.
     void forEachAbsent(std::uint32_t low, std::uint32_t high, const Run& onAbsent) const {
-        if (full()) {
-            return;
-        }
         if (bits_.empty()) {
             const auto from = std::lower_bound(sorted_.begin(), sorted_.end(), low);
             reportGaps(from, std::upper_bound(from, sorted_.end(), high), low, high, onAbsent);
@@ -68,7 +67,6 @@ public:
     }
 
 private:
-    bool full() const { return count_ == kBlockSize; }
     bool hasBit(std::uint32_t low) const { return (bits_[low / 64] >> (low % 64) & 1) != 0; }
 
     using Position = std::vector<std::uint16_t>::const_iterator;
@@ -112,40 +110,43 @@ private:
         std::vector<std::uint16_t>().swap(sorted_);
     }
 
-    void becomeFull() {
-        count_ = kBlockSize;
-        std::vector<std::uint16_t>().swap(sorted_);
-        std::vector<std::uint64_t>().swap(bits_);
+    // The first position from v to high whose bit is `set`, else high + 1; a word at a time.
+    std::uint32_t nextWith(bool set, std::uint32_t v, std::uint32_t high) const {
+        while (v <= high) {
+            const std::uint64_t word = set ? bits_[v / 64] : ~bits_[v / 64];
+            if (const std::uint64_t ahead = word >> (v % 64); ahead != 0) {
+                return std::min(v + static_cast<std::uint32_t>(std::countr_zero(ahead)), high + 1);
+            }
+            v = (v / 64 + 1) * 64;
+        }
+        return high + 1;
     }
 
     // Calls onClear for each run of low..high whose bits are clear; it is called once the
     // run is past, so it may set them.
     void forEachClearRun(std::uint32_t low, std::uint32_t high, const Run& onClear) const {
-        std::uint32_t v = low;
-        while (v <= high) {
-            if (hasBit(v)) {
-                ++v;
-                continue;
-            }
-            const std::uint32_t start = v;
-            while (v <= high && !hasBit(v)) {
-                ++v;
-            }
-            onClear(start, v - 1);
+        for (std::uint32_t v = nextWith(false, low, high); v <= high;
+             v = nextWith(false, v, high)) {
+            const std::uint32_t end = nextWith(true, v, high);
+            onClear(v, end - 1);
+            v = end;
+        }
+    }
+
+    void setBits(std::uint32_t from, std::uint32_t to) {
+        for (std::uint32_t word = from / 64; word <= to / 64; ++word) {
+            const std::uint32_t first = word == from / 64 ? from % 64 : 0;
+            const std::uint32_t last = word == to / 64 ? to % 64 : 63;
+            bits_[word] |= (~std::uint64_t{0} >> (63 - last)) & (~std::uint64_t{0} << first);
         }
     }
 
     void addToBitmap(std::uint32_t low, std::uint32_t high, const Run& onNew) {
         forEachClearRun(low, high, [this, &onNew](std::uint32_t start, std::uint32_t end) {
-            for (std::uint32_t v = start; v <= end; ++v) {
-                bits_[v / 64] |= std::uint64_t{1} << (v % 64);
-            }
+            setBits(start, end);
             count_ += end - start + 1;
             onNew(start, end);
         });
-        if (full()) {
-            becomeFull();
-        }
     }
 
     std::uint32_t count_ = 0;
@@ -153,19 +154,40 @@ private:
     std::vector<std::uint64_t> bits_;
 };
 
+struct AddressSet::Group {
+    std::array<std::unique_ptr<Block>, kBlocksPerGroup> blocks;
+    std::bitset<kBlocksPerGroup> full;  // the /16s that hold all their addresses, blockless
+};
+
 AddressSet::AddressSet() = default;
 AddressSet::~AddressSet() = default;
 AddressSet::AddressSet(AddressSet&&) noexcept = default;
 AddressSet& AddressSet::operator=(AddressSet&&) noexcept = default;
 
-const AddressSet::Block* AddressSet::blockAt(std::uint32_t index) const {
-    const Group* group = groups_[index >> 8].get();
-    return group == nullptr ? nullptr : (*group)[index & 0xFF].get();
+const AddressSet::Group* AddressSet::groupOf(std::uint32_t index) const {
+    return groups_.empty() ? nullptr : groups_[index / kBlocksPerGroup].get();
+}
+
+AddressSet::Group& AddressSet::makeGroup(std::uint32_t index) {
+    if (groups_.empty()) {
+        groups_.resize(kGroups);
+    }
+    std::unique_ptr<Group>& group = groups_[index / kBlocksPerGroup];
+    if (!group) {
+        group = std::make_unique<Group>();
+    }
+    return *group;
 }
 
 bool AddressSet::contains(std::uint32_t address) const {
-    const Block* block = blockAt(address >> 16);
-    return block != nullptr && block->contains(address & 0xFFFF);
+    const std::uint32_t index = address >> 16;
+    const Group* group = groupOf(index);
+    if (group == nullptr) {
+        return false;
+    }
+    const std::size_t at = index % kBlocksPerGroup;
+    const Block* block = group->blocks[at].get();
+    return group->full[at] || (block != nullptr && block->contains(address & 0xFFFF));
 }
 
 namespace {
@@ -214,18 +236,30 @@ void AddressSet::add(AddressRange range, const std::function<void(AddressRange)>
     RunJoiner joiner(onNew);
     forEachBlock(range,
                  [this, &joiner](std::uint32_t index, std::uint32_t low, std::uint32_t high) {
-                     std::unique_ptr<Group>& group = groups_[index >> 8];
-                     if (!group) {
-                         group = std::make_unique<Group>();
+                     const std::uint32_t base = index << 16;
+                     const auto found = [&joiner, base](std::uint32_t from, std::uint32_t to) {
+                         joiner.found(base | from, base | to);
+                     };
+                     Group& group = makeGroup(index);
+                     const std::size_t at = index % kBlocksPerGroup;
+                     if (group.full[at]) {
+                         return;
                      }
-                     std::unique_ptr<Block>& block = (*group)[index & 0xFF];
+                     std::unique_ptr<Block>& block = group.blocks[at];
+                     // A whole /16 given at once needs no block.
+                     if (!block && low == 0 && high == kBlockSize - 1) {
+                         group.full[at] = true;
+                         found(low, high);
+                         return;
+                     }
                      if (!block) {
                          block = std::make_unique<Block>();
                      }
-                     const std::uint32_t base = index << 16;
-                     block->add(low, high, [&joiner, base](std::uint32_t from, std::uint32_t to) {
-                         joiner.found(base | from, base | to);
-                     });
+                     block->add(low, high, found);
+                     if (block->full()) {
+                         group.full[at] = true;
+                         block.reset();
+                     }
                  });
 }
 
@@ -235,7 +269,12 @@ void AddressSet::forEachAbsent(AddressRange range,
     forEachBlock(
         range, [this, &joiner](std::uint32_t index, std::uint32_t low, std::uint32_t high) {
             const std::uint32_t base = index << 16;
-            const Block* block = blockAt(index);
+            const Group* group = groupOf(index);
+            const std::size_t at = index % kBlocksPerGroup;
+            if (group != nullptr && group->full[at]) {
+                return;
+            }
+            const Block* block = group == nullptr ? nullptr : group->blocks[at].get();
             if (block == nullptr) {
                 joiner.found(base | low, base | high);
                 return;

@@ -5,7 +5,6 @@
 // Two structures, because a list has two jobs: an address given twice is asked once (the
 // set), and the addresses are asked in the order first given (the sequence).
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -27,9 +26,7 @@ struct AddressRange {
 
 // A set of addresses, held per /16 that it touches: up to 4096 of a /16's addresses as a
 // sorted array of their low 16 bits (2 bytes an address), more as a bitmap of 8 KiB (the
-// array's size at 4096), all 65,536 as a mark alone. The /16s are found through a table of
-// 256 groups of 256, a group made when an address of it is added: a list within one /8
-// takes 4 KiB of table, not the 512 KiB of a pointer for every /16. Ten million addresses scattered
+// array's size at 4096), all 65,536 as a mark alone. Ten million addresses scattered
 // over the whole space cost about 3 bytes each (a /16 holds some 170 of them), ten
 // million inside a /8 about 0.2, a /8 its 256 marks, the whole space at most 512 MiB of
 // bitmaps. A map of intervals, the obvious choice, costs a tree node of about 48 bytes
@@ -50,9 +47,14 @@ public:
 
 private:
     class Block;
-    using Group = std::array<std::unique_ptr<Block>, 256>;  // by the second byte
-    const Block* blockAt(std::uint32_t index) const;        // by the high 16 bits
-    std::array<std::unique_ptr<Group>, 256> groups_;        // by the first byte
+    struct Group;
+    // The group of the /16 whose high 16 bits are `index`.
+    const Group* groupOf(std::uint32_t index) const;
+    Group& makeGroup(std::uint32_t index);
+
+    // The /16s by their high 8 bits, each group holding 256 /16s by the next 8: a list
+    // within a few /16s costs two small tables, not one of all 65,536. None before an add.
+    std::vector<std::unique_ptr<Group>> groups_;
 };
 
 // Disjoint ranges in the order they were appended, a range that continues the last one

@@ -5,8 +5,8 @@
 #include <sys/socket.h>
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QStringTokenizer>
+#include <QVarLengthArray>
 #include <algorithm>
 
 namespace cli {
@@ -17,28 +17,75 @@ namespace {
 // days.
 constexpr std::uint64_t kMaxRangeSize = std::uint64_t{1} << 24;
 
-// RFC 1123 host name: labels of letters, digits and inner hyphens, not all digits at the
-// top (that would be a mistyped address).
-bool isHostName(const QString& text) {
-    static const QRegularExpression label(
-        QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
-    QString name = text.endsWith(u'.') ? text.chopped(1) : text;
+bool isLetterOrDigit(QChar c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
+bool isDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// RFC 952 and RFC 1123 host name: labels of 1 to 63 letters, digits and inner hyphens,
+// at most 253 characters without the final dot, the last label not all digits (that
+// would be a mistyped address).
+bool isHostName(QStringView text) {
+    const QStringView name = text.endsWith(u'.') ? text.chopped(1) : text;
     if (name.isEmpty() || name.size() > 253) {
         return false;
     }
-    const QStringList labels = name.split(u'.');
-    for (const QString& part : labels) {
-        if (!label.match(part).hasMatch()) {
+    for (const QStringView label : qTokenize(name, u'.')) {
+        if (label.isEmpty() || label.size() > 63 || !isLetterOrDigit(label.front()) ||
+            !isLetterOrDigit(label.back()) || !std::all_of(label.begin(), label.end(), [](QChar c) {
+                return c == u'-' || isLetterOrDigit(c);
+            })) {
             return false;
         }
     }
-    bool digitsOnly = false;
-    labels.last().toUInt(&digitsOnly);
-    return !digitsOnly;
+    const QStringView last = name.sliced(name.lastIndexOf(u'.') + 1);
+    return !std::all_of(last.begin(), last.end(), isDigit);
 }
 
-QString problem(const QString& word, const QString& what) {
-    return QStringLiteral("'%1': %2").arg(escapedText(word.toUtf8()), what);
+// Digits, dots and dashes only.
+bool isNumeric(QStringView word) {
+    return !word.isEmpty() && std::all_of(word.begin(), word.end(), [](QChar c) {
+        return isDigit(c) || c == u'.' || c == u'-';
+    });
+}
+
+// Printable ASCII but the backslash: what escapedText leaves as it is, character by
+// character.
+bool needsNoEscape(QStringView text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c >= u' ' && c < u'\x7F' && c != u'\\'; });
+}
+
+// One octet of a dotted address: one to three ASCII digits of 0..255. On refusal, fault
+// (when given) names what is wrong with digits; it is left as it was for anything else.
+std::optional<std::uint32_t> parseOctet(QStringView part, QString* fault,
+                                        LeadingZeros leadingZeros) {
+    const auto refuse = [fault](const QString& why) {
+        if (fault != nullptr) {
+            *fault = why;
+        }
+        return std::nullopt;
+    };
+    if (part.isEmpty() || part.size() > 3) {
+        return std::nullopt;
+    }
+    std::uint32_t value = 0;
+    for (const QChar c : part) {
+        if (!isDigit(c)) {
+            return std::nullopt;
+        }
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    if (leadingZeros == LeadingZeros::Refused && part.size() > 1 && part[0] == u'0') {
+        return refuse(QStringLiteral("octet with a leading zero"));
+    }
+    if (value > 255) {
+        return refuse(QStringLiteral("octet above 255"));
+    }
+    return value;
 }
 
 // Why no request may go to the range (a single address or more), or "".
@@ -67,31 +114,91 @@ bool isInvisibleFormat(char32_t c) {
            (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF;
 }
 
-// Length of the UTF-8 sequence at bytes[i] when it is one, encodes no control character,
-// no invisible format character and no surrogate, and is the shortest form; 0 otherwise.
-qsizetype printableSequence(QByteArrayView bytes, qsizetype i) {
+// A character read from UTF-8 and the bytes it took; none (0 bytes) where the bytes are no
+// character that may be printed as it is.
+struct Sequence {
+    qsizetype length = 0;
+    char32_t character = 0;
+};
+
+// The UTF-8 sequence at bytes[i] when it is one, encodes no control character, no
+// invisible format character and no surrogate, and is the shortest form.
+Sequence printableSequence(QByteArrayView bytes, qsizetype i) {
     const auto byte = [&bytes](qsizetype at) { return static_cast<std::uint8_t>(bytes[at]); };
     const std::uint8_t lead = byte(i);
     if (lead < 0x80) {
-        return lead >= 0x20 && lead != 0x7F && lead != '\\' ? 1 : 0;
+        return lead >= 0x20 && lead != 0x7F && lead != '\\' ? Sequence{1, lead} : Sequence{};
     }
     const qsizetype length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
     if (length == 0 || lead > 0xF4 || i + length > bytes.size()) {
-        return 0;
+        return {};
     }
     char32_t c = lead & (0x7F >> length);
     for (qsizetype k = 1; k < length; ++k) {
         if ((byte(i + k) & 0xC0) != 0x80) {
-            return 0;
+            return {};
         }
         c = (c << 6) | (byte(i + k) & 0x3F);
     }
     const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
     if (c < smallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) ||
         (c >= 0x80 && c <= 0x9F) || isInvisibleFormat(c)) {
-        return 0;
+        return {};
     }
-    return length;
+    return {length, c};
+}
+
+using TextBuffer = QVarLengthArray<char16_t, 1024>;
+
+QString textOf(const TextBuffer& text) {
+    return QString(reinterpret_cast<const QChar*>(text.constData()), text.size());
+}
+
+void append(TextBuffer& text, QStringView part) {
+    text.append(part.utf16(), part.size());
+}
+
+// What escapedText shows, written in place as it is read: no byte takes more than four
+// characters, and a word or a message fits the room a TextBuffer keeps.
+void appendEscaped(TextBuffer& text, QByteArrayView bytes) {
+    static constexpr char16_t kHexDigits[] = u"0123456789abcdef";
+    for (qsizetype i = 0; i < bytes.size();) {
+        if (const Sequence read = printableSequence(bytes, i); read.length > 0) {
+            if (QChar::requiresSurrogates(read.character)) {
+                text.append(QChar::highSurrogate(read.character));
+                text.append(QChar::lowSurrogate(read.character));
+            } else {
+                text.append(static_cast<char16_t>(read.character));
+            }
+            i += read.length;
+            continue;
+        }
+        const auto byte = static_cast<std::uint8_t>(bytes[i]);
+        text.append(u'\\');
+        if (byte == '\\') {
+            text.append(u'\\');
+        } else {
+            text.append(u'x');
+            text.append(kHexDigits[byte >> 4]);
+            text.append(kHexDigits[byte & 0x0F]);
+        }
+        ++i;
+    }
+}
+
+// "'word': what", the word shown escaped, built in one piece: most refused words need no
+// escape and go in as they are.
+QString problem(const QString& word, QStringView what) {
+    TextBuffer text;
+    text.append(u'\'');
+    if (needsNoEscape(word)) {
+        append(text, word);
+    } else {
+        appendEscaped(text, word.toUtf8());
+    }
+    append(text, u"': ");
+    append(text, what);
+    return textOf(text);
 }
 
 }  // namespace
@@ -121,62 +228,27 @@ QString addressText(std::uint32_t address) {
 }
 
 QString escapedText(QByteArrayView bytes) {
-    static constexpr char kHexDigits[] = "0123456789abcdef";
-    // Printable text goes in by runs, one conversion for each, not one for each character;
-    // text that needs no escape is that one conversion.
-    QString text;
-    qsizetype run = 0;
-    const auto addRun = [&](qsizetype end) {
-        if (end > run) {
-            text += QString::fromUtf8(bytes.sliced(run, end - run));
-        }
-    };
-    for (qsizetype i = 0; i < bytes.size();) {
-        if (const qsizetype n = printableSequence(bytes, i); n > 0) {
-            i += n;
-            continue;
-        }
-        addRun(i);
-        const auto byte = static_cast<std::uint8_t>(bytes[i]);
-        if (byte == '\\') {
-            text += u"\\\\";
-        } else {
-            text += u"\\x";
-            text += QLatin1Char(kHexDigits[byte >> 4]);
-            text += QLatin1Char(kHexDigits[byte & 0x0F]);
-        }
-        run = ++i;
-    }
-    addRun(bytes.size());
-    return text;
+    TextBuffer text;
+    appendEscaped(text, bytes);
+    return text.isEmpty() ? QString() : textOf(text);
 }
 
-std::optional<std::uint32_t> parseDotted(const QString& text, QString* fault,
+std::optional<std::uint32_t> parseDotted(QStringView text, QString* fault,
                                          LeadingZeros leadingZeros) {
-    const auto refuse = [fault](const QString& why) {
-        if (fault != nullptr) {
-            *fault = why;
-        }
-        return std::nullopt;
-    };
     if (text.count(u'.') != 3) {
         return std::nullopt;
     }
     std::uint32_t address = 0;
-    for (const QStringView part : qTokenize(text, u'.')) {
-        if (part.isEmpty() || part.size() > 3 ||
-            !std::all_of(part.begin(), part.end(),
-                         [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+    for (qsizetype start = 0; start <= text.size();) {
+        const qsizetype dot = text.indexOf(u'.', start);
+        const qsizetype end = dot < 0 ? text.size() : dot;
+        const std::optional<std::uint32_t> octet =
+            parseOctet(text.sliced(start, end - start), fault, leadingZeros);
+        if (!octet) {
             return std::nullopt;
         }
-        if (leadingZeros == LeadingZeros::Refused && part.size() > 1 && part.startsWith(u'0')) {
-            return refuse(QStringLiteral("octet with a leading zero"));
-        }
-        const uint value = part.toUInt();
-        if (value > 255) {
-            return refuse(QStringLiteral("octet above 255"));
-        }
-        address = (address << 8) | value;
+        address = (address << 8) | *octet;
+        start = end + 1;
     }
     return address;
 }
@@ -195,14 +267,14 @@ QString TargetList::hostName(std::uint32_t address) const {
 QString TargetList::add(const QString& word) {
     QString fault;
     if (const qsizetype slash = word.indexOf(u'/'); slash >= 0) {
-        const auto base = parseDotted(word.left(slash), &fault);
+        const auto base = parseDotted(QStringView(word).first(slash), &fault);
         if (!base) {
             return problem(word,
                            fault.isEmpty()
                                ? QStringLiteral("CIDR block needs a dotted address before '/'")
                                : fault);
         }
-        const QString lengthText = word.mid(slash + 1);
+        const QStringView lengthText = QStringView(word).sliced(slash + 1);
         bool ok = false;
         const uint length = lengthText.toUInt(&ok);
         const uint shortest = exclusions_ ? 0 : 8;
@@ -223,35 +295,34 @@ QString TargetList::add(const QString& word) {
         addRange(block);
         return {};
     }
-    if (const qsizetype dash = word.indexOf(u'-');
-        dash >= 0 && parseDotted(word.left(dash), &fault)) {
-        const std::uint32_t first = *parseDotted(word.left(dash), &fault);
-        const QString endText = word.mid(dash + 1);
-        std::optional<std::uint32_t> last = parseDotted(endText, &fault);
-        if (!last && fault.isEmpty() && !endText.contains(u'.')) {
-            // "192.0.2.1-40": the end replaces the last octet.
-            const auto octet = parseDotted(QStringLiteral("0.0.0.") + endText, &fault);
-            if (octet) {
-                last = (first & 0xFFFFFF00u) | *octet;
+    if (const qsizetype dash = word.indexOf(u'-'); dash >= 0) {
+        if (const auto first = parseDotted(QStringView(word).first(dash), &fault)) {
+            const QStringView endText = QStringView(word).sliced(dash + 1);
+            std::optional<std::uint32_t> last = parseDotted(endText, &fault);
+            if (!last && fault.isEmpty() && !endText.contains(u'.')) {
+                // "192.0.2.1-40": the end replaces the last octet.
+                if (const auto octet = parseOctet(endText, &fault, LeadingZeros::Refused)) {
+                    last = (*first & 0xFFFFFF00u) | *octet;
+                }
             }
+            if (!last) {
+                return problem(
+                    word, fault.isEmpty()
+                              ? QStringLiteral("range end must be an octet or a dotted address")
+                              : fault);
+            }
+            if (*last < *first) {
+                return problem(word, QStringLiteral("range end lies before its start"));
+            }
+            if (AddressRange{*first, *last}.size() > kMaxRangeSize && !exclusions_) {
+                return problem(word, QStringLiteral("range larger than a /8"));
+            }
+            if (const QString why = notForOneHost({*first, *last}); !why.isEmpty()) {
+                return problem(word, why);
+            }
+            addRange({*first, *last});
+            return {};
         }
-        if (!last) {
-            return problem(word,
-                           fault.isEmpty()
-                               ? QStringLiteral("range end must be an octet or a dotted address")
-                               : fault);
-        }
-        if (*last < first) {
-            return problem(word, QStringLiteral("range end lies before its start"));
-        }
-        if (AddressRange{first, *last}.size() > kMaxRangeSize && !exclusions_) {
-            return problem(word, QStringLiteral("range larger than a /8"));
-        }
-        if (const QString why = notForOneHost({first, *last}); !why.isEmpty()) {
-            return problem(word, why);
-        }
-        addRange({first, *last});
-        return {};
     }
     if (const auto address = parseDotted(word, &fault)) {
         if (const QString why = notForOneHost({*address, *address}); !why.isEmpty()) {
@@ -261,8 +332,7 @@ QString TargetList::add(const QString& word) {
         return {};
     }
     // Digits, dots and dashes only: a mistyped address or range, never a name to look up.
-    static const QRegularExpression numeric(QStringLiteral("^[0-9.-]+$"));
-    if (numeric.match(word).hasMatch()) {
+    if (isNumeric(word)) {
         return problem(word,
                        fault.isEmpty() ? QStringLiteral("not a dotted address or range") : fault);
     }

@@ -5,6 +5,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -79,7 +80,7 @@ enum class LeadingZeros { Refused, Decimal };
 // blanks, no signs). On refusal, fault (when given) names what is wrong with an octet of
 // digits ("octet with a leading zero", "octet above 255"); it is left as it was when the
 // text is not four such parts.
-std::optional<std::uint32_t> parseDotted(const QString& text, QString* fault = nullptr,
+std::optional<std::uint32_t> parseDotted(QStringView text, QString* fault = nullptr,
                                          LeadingZeros leadingZeros = LeadingZeros::Refused);
 
 // "192.0.2.1" for 0xC0000201.

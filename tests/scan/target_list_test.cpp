@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
 #include <QTemporaryFile>
+#include <string>
+
+#include "support/qstring_printer.h"
 
 namespace {
 
@@ -278,6 +282,73 @@ INSTANTIATE_TEST_SUITE_P(
         DottedCase{"FullWidthDigits", "１.0.0.1", kDecimal, kNone, ""}),
     [](const auto& row) { return std::string(row.param.label); });
 
+// Which words are host names to look up: every one the resolver is asked, every other
+// refused as no target at all. The rows are those the earlier regular expression took and
+// refused, and two it took by accident: a line feed ending a label and a top label of
+// digits too many for a 32-bit number.
+struct HostNameCase {
+    const char* label;
+    std::string word;
+    bool looksUp;
+};
+
+class HostNameTest : public ::testing::TestWithParam<HostNameCase> {};
+
+TEST_P(HostNameTest, IsLookedUpOrRefused) {
+    const HostNameCase& c = GetParam();
+    QStringList asked;
+    TargetList targets([&asked](const QString& name) -> std::optional<std::uint32_t> {
+        asked.append(name);
+        return ip(192, 0, 2, 9);
+    });
+    const QString word = QString::fromStdString(c.word);
+    const QString error = targets.add(word);
+    if (c.looksUp) {
+        EXPECT_EQ(error, QString());
+        EXPECT_EQ(asked, QStringList{word});
+        EXPECT_EQ(targets.hostName(ip(192, 0, 2, 9)), word);
+    } else {
+        EXPECT_EQ(error, QStringLiteral("'%1': not an address, CIDR block, range or host name")
+                             .arg(cli::escapedText(word.toUtf8())));
+        EXPECT_EQ(asked, QStringList());
+    }
+}
+
+const std::string kLabel63(63, 'a');
+// Three labels of 63 and their dots, and one of 61: 253 characters.
+const std::string kName253 = kLabel63 + '.' + kLabel63 + '.' + kLabel63 + '.' + kLabel63.substr(2);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostNameTest,
+    ::testing::Values(
+        HostNameCase{"OneLabel", "fileserver", true}, HostNameCase{"OneLetter", "a", true},
+        HostNameCase{"LeadingDigit", "9host", true},
+        HostNameCase{"InnerHyphens", "xn--bcher-kva.example", true},
+        HostNameCase{"MixedCase", "FileServer.Lab.EXAMPLE", true},
+        HostNameCase{"FinalDot", "host.lab.", true},
+        HostNameCase{"DigitsBelowTheTop", "123.host", true},
+        HostNameCase{"TopLabelWithALetter", "host.12a", true},
+        HostNameCase{"LabelOf63", kLabel63 + ".example", true},
+        HostNameCase{"NameOf253", kName253, true},
+        HostNameCase{"NameOf253AndFinalDot", kName253 + '.', true},
+        HostNameCase{"LabelOf64", kLabel63 + "a.example", false},
+        HostNameCase{"NameOf254", kName253 + 'a', false},
+        HostNameCase{"LeadingHyphen", "-host", false},
+        HostNameCase{"TrailingHyphen", "host-", false},
+        HostNameCase{"HyphenEndsInnerLabel", "host-.lab", false},
+        HostNameCase{"HyphenAlone", "a.-.b", false}, HostNameCase{"EmptyLabel", "a..b", false},
+        HostNameCase{"LeadingDot", ".host", false}, HostNameCase{"TwoFinalDots", "host..", false},
+        HostNameCase{"Underscore", "file_server", false},
+        HostNameCase{"Blank", "file server", false}, HostNameCase{"Plus", "+host", false},
+        HostNameCase{"NonAsciiLetter", "h\xc3\xb3st", false},
+        HostNameCase{"FullWidthLetter", "\xef\xbd\x88ost", false},
+        HostNameCase{"DigitsAtTheTop", "host.123", false},
+        HostNameCase{"ZerosAtTheTop", "a.0001", false},
+        HostNameCase{"DigitsAtTheTopPast32Bits", "a.99999999999", false},
+        HostNameCase{"LineFeedEndingALabel", "host\n", false},
+        HostNameCase{"LineFeedInsideAName", "a\n.b", false}),
+    [](const auto& row) { return std::string(row.param.label); });
+
 TEST(TargetListFile, ReadsWordsCommentsAndReportsLine) {
     QTemporaryFile file;
     ASSERT_TRUE(file.open());
@@ -366,7 +437,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"OverlongEncodingEscaped",
                     "a\xc0\xaf"
                     "b\n",
-                    "1: 'a\\xc0\\xafb': not an address, CIDR block, range or host name"}),
+                    "1: 'a\\xc0\\xafb': not an address, CIDR block, range or host name"},
+        // Beyond U+FFFF a character takes two UTF-16 units; cut short, its bytes are shown.
+        BadFileCase{"CharacterBeyondTheFirstPlaneShownAsItIs", "h\xf0\x9f\x98\x80st\n",
+                    "1: 'h\xf0\x9f\x98\x80st': not an address, CIDR block, range or host name"},
+        BadFileCase{"CharacterCutShortEscaped", "h\xf0\x9f\x98\n",
+                    "1: 'h\\xf0\\x9f\\x98': not an address, CIDR block, range or host name"}),
     [](const auto& row) { return std::string(row.param.label); });
 
 TEST(TargetListFile, LineAtTheLimitIsRead) {
