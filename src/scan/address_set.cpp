@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <bitset>
+#include <cstring>
 #include <numeric>
 
 namespace cli {
@@ -28,7 +29,7 @@ public:
     bool full() const { return count_ == kBlockSize; }
 
     bool contains(std::uint32_t low) const {
-        if (!bits_.empty()) {
+        if (bits_) {
             return hasBit(low);
         }
         return std::binary_search(sorted_.begin(), sorted_.end(), static_cast<std::uint16_t>(low));
@@ -36,7 +37,7 @@ public:
 
     // Adds low..high, and calls onNew for each run of them that was not there before.
     void add(std::uint32_t low, std::uint32_t high, const Run& onNew) {
-        if (bits_.empty()) {
+        if (!bits_) {
             const auto from = std::lower_bound(sorted_.begin(), sorted_.end(), low);
             const auto to = std::upper_bound(from, sorted_.end(), high);
             const auto added = high - low + 1 - static_cast<std::uint32_t>(to - from);
@@ -58,7 +59,7 @@ public:
 
     // Calls onAbsent for each run of low..high that is not there.
     void forEachAbsent(std::uint32_t low, std::uint32_t high, const Run& onAbsent) const {
-        if (bits_.empty()) {
+        if (!bits_) {
             const auto from = std::lower_bound(sorted_.begin(), sorted_.end(), low);
             reportGaps(from, std::upper_bound(from, sorted_.end(), high), low, high, onAbsent);
             return;
@@ -103,7 +104,8 @@ private:
     }
 
     void becomeBitmap() {
-        bits_.assign(kWords, 0);
+        // Zeroed in one piece as it is made.
+        bits_ = std::make_unique<std::uint64_t[]>(kWords);
         for (const std::uint16_t low : sorted_) {
             bits_[low / 64] |= std::uint64_t{1} << (low % 64);
         }
@@ -134,11 +136,18 @@ private:
     }
 
     void setBits(std::uint32_t from, std::uint32_t to) {
-        for (std::uint32_t word = from / 64; word <= to / 64; ++word) {
-            const std::uint32_t first = word == from / 64 ? from % 64 : 0;
-            const std::uint32_t last = word == to / 64 ? to % 64 : 63;
-            bits_[word] |= (~std::uint64_t{0} >> (63 - last)) & (~std::uint64_t{0} << first);
+        const std::uint32_t first = from / 64;
+        const std::uint32_t last = to / 64;
+        const std::uint64_t head = ~std::uint64_t{0} << (from % 64);
+        const std::uint64_t tail = ~std::uint64_t{0} >> (63 - to % 64);
+        if (first == last) {
+            bits_[first] |= head & tail;
+            return;
         }
+        bits_[first] |= head;
+        // The words between are set whole, in one piece.
+        std::memset(&bits_[first + 1], 0xFF, (last - first - 1) * sizeof(std::uint64_t));
+        bits_[last] |= tail;
     }
 
     void addToBitmap(std::uint32_t low, std::uint32_t high, const Run& onNew) {
@@ -151,7 +160,7 @@ private:
 
     std::uint32_t count_ = 0;
     std::vector<std::uint16_t> sorted_;
-    std::vector<std::uint64_t> bits_;
+    std::unique_ptr<std::uint64_t[]> bits_;  // kWords words once more than kSortedMax
 };
 
 struct AddressSet::Group {

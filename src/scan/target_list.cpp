@@ -52,11 +52,21 @@ bool isNumeric(QStringView word) {
     });
 }
 
+// The bytes escapedText shows as they are, one character each: printable ASCII but the
+// backslash. A table, so that the common byte costs one look-up and no chain of comparisons.
+constexpr std::array<bool, 256> kPlainBytes = [] {
+    std::array<bool, 256> plain{};
+    for (std::size_t b = 0x20; b < 0x7F; ++b) {
+        plain[b] = b != '\\';
+    }
+    return plain;
+}();
+
 // Printable ASCII but the backslash: what escapedText leaves as it is, character by
 // character.
 bool needsNoEscape(QStringView text) {
     for (const QChar c : text) {
-        if (c < u' ' || c >= u'\x7F' || c == u'\\') {
+        if (c.unicode() >= 0x80 || !kPlainBytes[c.unicode()]) {
             return false;
         }
     }
@@ -215,6 +225,10 @@ void appendEscapedText(QString& text, QByteArrayView bytes) {
     const auto* at = reinterpret_cast<const std::uint8_t*>(bytes.data());
     const auto* const end = at + bytes.size();
     while (at < end) {
+        if (kPlainBytes[*at]) {
+            *out++ = *at++;
+            continue;
+        }
         if (const Sequence read = printableSequence(at, end); read.length > 0) {
             if (QChar::requiresSurrogates(read.character)) {
                 *out++ = QChar::highSurrogate(read.character);
