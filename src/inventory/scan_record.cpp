@@ -240,16 +240,19 @@ struct LineProblem {
     }
 };
 
+bool isJsonSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
 // Whether the parser refuses the line at its first character, as it does every text that
 // does not open with an object or an array after its white space: it is told so without
 // the parser. A line that opens with a byte order mark's first byte goes to the parser.
 bool refusedAtStart(QByteArrayView line, QJsonParseError& error) {
-    qsizetype at = 0;
     if (line.isEmpty() || static_cast<std::uint8_t>(line.front()) == 0xEF) {
         return false;
     }
-    while (at < line.size() &&
-           (line[at] == ' ' || line[at] == '\t' || line[at] == '\n' || line[at] == '\r')) {
+    qsizetype at = 0;
+    while (at < line.size() && isJsonSpace(line[at])) {
         ++at;
     }
     if (at == line.size() || line[at] == '{' || line[at] == '[') {
@@ -260,8 +263,28 @@ bool refusedAtStart(QByteArrayView line, QJsonParseError& error) {
     return true;
 }
 
-std::optional<ScanHost> hostOfLine(const QByteArray& line, LineProblem& why) {
-    if (refusedAtStart(line, why.parseError)) {
+// Whether the line cannot be one object whatever the parser would say of it: it opens
+// with an array, or it does not end with an object's closing brace before its white space.
+// Only for lines whose reason is not shown: why such a line fails is the parser's to say.
+bool cannotBeObject(QByteArrayView line) {
+    qsizetype last = line.size() - 1;
+    while (last >= 0 && isJsonSpace(line[last])) {
+        --last;
+    }
+    if (last < 0 || line[last] != '}') {
+        return true;
+    }
+    qsizetype first = 0;
+    while (first < last && isJsonSpace(line[first])) {
+        ++first;
+    }
+    return line[first] == '[';
+}
+
+// The host a line holds; why it holds none in `why`, left empty where `shown` is false and
+// the line cannot be a host.
+std::optional<ScanHost> hostOfLine(const QByteArray& line, bool shown, LineProblem& why) {
+    if (refusedAtStart(line, why.parseError) || (!shown && cannotBeObject(line))) {
         return std::nullopt;
     }
     const QJsonDocument document = QJsonDocument::fromJson(line, &why.parseError);
@@ -352,7 +375,7 @@ ScanFile ReadScanFile(QIODevice& in, const ScanCoverage& kept) {
         }
         ++lines;
         LineProblem problem;
-        std::optional<ScanHost> host = hostOfLine(line, problem);
+        std::optional<ScanHost> host = hostOfLine(line, file.problemCount < kProblemsKept, problem);
         if (!host) {
             addProblem(file, lineNumber, [&problem](QString& text) { problem.appendTo(text); });
             continue;

@@ -198,6 +198,32 @@ TEST(ScanRecord, ManyBadLinesAreCountedNotAllListed) {
     EXPECT_EQ(file.error, QString());
 }
 
+// Past the lines listed, a line is still told from a host by what it holds: lines that
+// cannot be one object are counted, one with blanks around its object is read.
+TEST(ScanRecord, LinesPastTheListedAreStillReadOrCounted) {
+    QByteArray text;
+    for (int i = 0; i < 10; ++i) {
+        text += "garbage\n";
+    }
+    text += R"(["192.0.2.1"])"
+            "\n"
+            R"({"address":"192.0.2.2")"
+            "\n"
+            " \t{\"address\":\"192.0.2.3\"} \t\r\n"
+            R"({"address":"192.0.2.4"}x)"
+            "\n"
+            R"(  [{"address":"192.0.2.5"}])"
+            "\n"
+            R"({"address":"192.0.2.6","names":[{"suffix":0}]})"
+            "\n";
+    const ScanFile file = readText(text);
+    EXPECT_EQ(file.problemCount, 14);
+    EXPECT_EQ(file.problems.size(), 10);
+    ASSERT_EQ(file.hosts.size(), 2u);
+    EXPECT_EQ(file.hosts.at(0xC0000203).line, 13);
+    EXPECT_EQ(file.hosts.at(0xC0000206).names.size(), 1u);
+}
+
 // Only the hosts a scan asks are kept: the others are read past, neither kept nor left
 // out with a message, and a file whose hosts are all elsewhere still serves.
 TEST(ScanRecord, KeepsOnlyTheHostsAsked) {
