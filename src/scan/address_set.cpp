@@ -68,7 +68,7 @@ public:
     }
 
 private:
-    bool hasBit(std::uint32_t low) const { return (bits_[low / 64] >> (low % 64) & 1) != 0; }
+    bool hasBit(std::uint32_t low) const { return (bits_.get()[low / 64] >> (low % 64) & 1) != 0; }
 
     using Position = std::vector<std::uint16_t>::const_iterator;
 
@@ -106,16 +106,18 @@ private:
     void becomeBitmap() {
         // Zeroed in one piece as it is made.
         bits_ = std::make_unique<std::uint64_t[]>(kWords);
+        std::uint64_t* const words = bits_.get();
         for (const std::uint16_t low : sorted_) {
-            bits_[low / 64] |= std::uint64_t{1} << (low % 64);
+            words[low / 64] |= std::uint64_t{1} << (low % 64);
         }
         std::vector<std::uint16_t>().swap(sorted_);
     }
 
     // The first position from v to high whose bit is `set`, else high + 1; a word at a time.
     std::uint32_t nextWith(bool set, std::uint32_t v, std::uint32_t high) const {
+        const std::uint64_t* const words = bits_.get();
         while (v <= high) {
-            const std::uint64_t word = set ? bits_[v / 64] : ~bits_[v / 64];
+            const std::uint64_t word = set ? words[v / 64] : ~words[v / 64];
             if (const std::uint64_t ahead = word >> (v % 64); ahead != 0) {
                 return std::min(v + static_cast<std::uint32_t>(std::countr_zero(ahead)), high + 1);
             }
@@ -136,18 +138,19 @@ private:
     }
 
     void setBits(std::uint32_t from, std::uint32_t to) {
+        std::uint64_t* const words = bits_.get();
         const std::uint32_t first = from / 64;
         const std::uint32_t last = to / 64;
         const std::uint64_t head = ~std::uint64_t{0} << (from % 64);
         const std::uint64_t tail = ~std::uint64_t{0} >> (63 - to % 64);
         if (first == last) {
-            bits_[first] |= head & tail;
+            words[first] |= head & tail;
             return;
         }
-        bits_[first] |= head;
+        words[first] |= head;
         // The words between are set whole, in one piece.
-        std::memset(&bits_[first + 1], 0xFF, (last - first - 1) * sizeof(std::uint64_t));
-        bits_[last] |= tail;
+        std::memset(&words[first + 1], 0xFF, (last - first - 1) * sizeof(std::uint64_t));
+        words[last] |= tail;
     }
 
     void addToBitmap(std::uint32_t low, std::uint32_t high, const Run& onNew) {
@@ -160,7 +163,9 @@ private:
 
     std::uint32_t count_ = 0;
     std::vector<std::uint16_t> sorted_;
-    std::unique_ptr<std::uint64_t[]> bits_;  // kWords words once more than kSortedMax
+    // kWords words once more than kSortedMax; read through get(), as operator[] stays a call
+    // of its own in the instrumented builds.
+    std::unique_ptr<std::uint64_t[]> bits_;
 };
 
 struct AddressSet::Group {
