@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <charconv>
+#include <iterator>
 
 #include "nbns/name_entry.h"
 #include "scan/target_list.h"
@@ -16,6 +18,13 @@ namespace cli {
 namespace {
 
 constexpr int kProblemsKept = 10;
+
+// A number's digits appended without a string of their own.
+void appendNumber(QString& text, int number) {
+    char digits[16];
+    const auto written = std::to_chars(std::begin(digits), std::end(digits), number);
+    text.append(QLatin1StringView(digits, written.ptr));
+}
 
 // A string or null (or missing) key: its text, "" for null; false for another kind.
 bool readText(const QJsonObject& object, const char* key, QString& text, QString* problem) {
@@ -86,12 +95,23 @@ bool readName(const QJsonValue& value, ScanName& name, QString* problem) {
     return true;
 }
 
-// Counts a line left out; its text is made only for the first few, which are kept.
-template <typename Text>
-void addProblem(ScanFile& file, int line, const Text& text) {
-    if (file.problemCount++ < kProblemsKept) {
-        file.problems.append(QStringLiteral("line %1: %2").arg(QString::number(line), text()));
+// Counts a line left out; its text is made only for the first few, which are kept, each
+// "line N: " and what appendText appends to it, in one piece.
+template <typename AppendText>
+void addProblem(ScanFile& file, int line, const AppendText& appendText) {
+    if (file.problemCount++ >= kProblemsKept) {
+        return;
     }
+    if (file.problems.isEmpty()) {
+        file.problems.reserve(kProblemsKept);
+    }
+    QString text;
+    text.reserve(64);
+    text.append(u"line ");
+    appendNumber(text, line);
+    text.append(u": ");
+    appendText(text);
+    file.problems.append(std::move(text));
 }
 
 // Splits a stream into lines by reading it to its end, never asking it where its end is:
@@ -194,7 +214,9 @@ qsizetype keysParsed(const QJsonValue& value) {
             keys += keysParsed(member);
         }
     } else if (value.isArray()) {
-        for (const QJsonValue& element : value.toArray()) {
+        // Read through a const array: a loop over the temporary would copy it first.
+        const QJsonArray array = value.toArray();
+        for (const QJsonValue& element : array) {
             keys += keysParsed(element);
         }
     }
@@ -207,14 +229,64 @@ struct LineProblem {
     QJsonParseError parseError{};
     QString text;
 
-    QString toString() const {
-        return parseError.error != QJsonParseError::NoError
-                   ? QStringLiteral("not JSON (%1)").arg(parseError.errorString())
-                   : text;
+    void appendTo(QString& out) const {
+        if (parseError.error != QJsonParseError::NoError) {
+            out.append(u"not JSON (");
+            out.append(parseError.errorString());
+            out.append(u')');
+        } else {
+            out.append(text);
+        }
     }
 };
 
-std::optional<ScanHost> hostOfLine(const QByteArray& line, LineProblem& why) {
+bool isJsonSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Whether the parser refuses the line at its first character, as it does every text that
+// does not open with an object or an array after its white space: it is told so without
+// the parser. A line that opens with a byte order mark's first byte goes to the parser.
+bool refusedAtStart(QByteArrayView line, QJsonParseError& error) {
+    if (line.isEmpty() || static_cast<std::uint8_t>(line.front()) == 0xEF) {
+        return false;
+    }
+    qsizetype at = 0;
+    while (at < line.size() && isJsonSpace(line[at])) {
+        ++at;
+    }
+    if (at == line.size() || line[at] == '{' || line[at] == '[') {
+        return false;
+    }
+    error.offset = static_cast<int>(at + 1);
+    error.error = QJsonParseError::IllegalValue;
+    return true;
+}
+
+// Whether the line cannot be one object whatever the parser would say of it: it opens
+// with an array, or it does not end with an object's closing brace before its white space.
+// Only for lines whose reason is not shown: why such a line fails is the parser's to say.
+bool cannotBeObject(QByteArrayView line) {
+    qsizetype last = line.size() - 1;
+    while (last >= 0 && isJsonSpace(line[last])) {
+        --last;
+    }
+    if (last < 0 || line[last] != '}') {
+        return true;
+    }
+    qsizetype first = 0;
+    while (first < last && isJsonSpace(line[first])) {
+        ++first;
+    }
+    return line[first] == '[';
+}
+
+// The host a line holds; why it holds none in `why`, left empty where `shown` is false and
+// the line cannot be a host.
+std::optional<ScanHost> hostOfLine(const QByteArray& line, bool shown, LineProblem& why) {
+    if (refusedAtStart(line, why.parseError) || (!shown && cannotBeObject(line))) {
+        return std::nullopt;
+    }
     const QJsonDocument document = QJsonDocument::fromJson(line, &why.parseError);
     if (why.parseError.error != QJsonParseError::NoError) {
         return std::nullopt;
@@ -223,11 +295,12 @@ std::optional<ScanHost> hostOfLine(const QByteArray& line, LineProblem& why) {
         why.text = QStringLiteral("not a JSON object");
         return std::nullopt;
     }
-    if (keysInText(line) != keysParsed(document.object())) {
+    const QJsonObject object = document.object();
+    if (keysInText(line) != keysParsed(object)) {
         why.text = QStringLiteral("a key stands twice in one object");
         return std::nullopt;
     }
-    return ScanHostFromJson(document.object(), &why.text);
+    return ScanHostFromJson(object, &why.text);
 }
 
 }  // namespace
@@ -269,7 +342,9 @@ std::optional<ScanHost> ScanHostFromJson(const QJsonObject& object, QString* pro
         why = QStringLiteral("\"names\" is not a list");
         return std::nullopt;
     }
-    for (const QJsonValue& value : names.toArray()) {
+    const QJsonArray entries = names.toArray();
+    host.names.reserve(static_cast<std::size_t>(entries.size()));
+    for (const QJsonValue& value : entries) {
         ScanName name;
         if (!readName(value, name, &why)) {
             return std::nullopt;
@@ -290,8 +365,8 @@ ScanFile ReadScanFile(QIODevice& in, const ScanCoverage& kept) {
         ++lineNumber;
         if (read == LineReader::Read::TooLong) {
             ++lines;
-            addProblem(file, lineNumber, [] {
-                return QStringLiteral("longer than %1 bytes").arg(kMaxScanLineBytes);
+            addProblem(file, lineNumber, [](QString& text) {
+                text.append(QStringLiteral("longer than %1 bytes").arg(kMaxScanLineBytes));
             });
             continue;
         }
@@ -300,9 +375,9 @@ ScanFile ReadScanFile(QIODevice& in, const ScanCoverage& kept) {
         }
         ++lines;
         LineProblem problem;
-        std::optional<ScanHost> host = hostOfLine(line, problem);
+        std::optional<ScanHost> host = hostOfLine(line, file.problemCount < kProblemsKept, problem);
         if (!host) {
-            addProblem(file, lineNumber, [&problem] { return problem.toString(); });
+            addProblem(file, lineNumber, [&problem](QString& text) { problem.appendTo(text); });
             continue;
         }
         anyHost = true;
@@ -313,10 +388,10 @@ ScanFile ReadScanFile(QIODevice& in, const ScanCoverage& kept) {
         const auto [where, added] = file.hosts.try_emplace(host->address, std::move(*host));
         if (!added) {
             const ScanHost& earlier = where->second;
-            addProblem(file, lineNumber, [&earlier] {
-                return QStringLiteral("%1 already on line %2")
-                    .arg(addressText(earlier.address))
-                    .arg(earlier.line);
+            addProblem(file, lineNumber, [&earlier](QString& text) {
+                text.append(addressText(earlier.address));
+                text.append(u" already on line ");
+                appendNumber(text, earlier.line);
             });
         }
     }

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <bitset>
+#include <cstring>
 #include <numeric>
 
 namespace cli {
@@ -28,7 +29,7 @@ public:
     bool full() const { return count_ == kBlockSize; }
 
     bool contains(std::uint32_t low) const {
-        if (!bits_.empty()) {
+        if (bits_) {
             return hasBit(low);
         }
         return std::binary_search(sorted_.begin(), sorted_.end(), static_cast<std::uint16_t>(low));
@@ -36,7 +37,7 @@ public:
 
     // Adds low..high, and calls onNew for each run of them that was not there before.
     void add(std::uint32_t low, std::uint32_t high, const Run& onNew) {
-        if (bits_.empty()) {
+        if (!bits_) {
             const auto from = std::lower_bound(sorted_.begin(), sorted_.end(), low);
             const auto to = std::upper_bound(from, sorted_.end(), high);
             const auto added = high - low + 1 - static_cast<std::uint32_t>(to - from);
@@ -58,7 +59,7 @@ public:
 
     // Calls onAbsent for each run of low..high that is not there.
     void forEachAbsent(std::uint32_t low, std::uint32_t high, const Run& onAbsent) const {
-        if (bits_.empty()) {
+        if (!bits_) {
             const auto from = std::lower_bound(sorted_.begin(), sorted_.end(), low);
             reportGaps(from, std::upper_bound(from, sorted_.end(), high), low, high, onAbsent);
             return;
@@ -67,7 +68,7 @@ public:
     }
 
 private:
-    bool hasBit(std::uint32_t low) const { return (bits_[low / 64] >> (low % 64) & 1) != 0; }
+    bool hasBit(std::uint32_t low) const { return (bits_.get()[low / 64] >> (low % 64) & 1) != 0; }
 
     using Position = std::vector<std::uint16_t>::const_iterator;
 
@@ -103,17 +104,20 @@ private:
     }
 
     void becomeBitmap() {
-        bits_.assign(kWords, 0);
+        // Zeroed in one piece as it is made.
+        bits_ = std::make_unique<std::uint64_t[]>(kWords);
+        std::uint64_t* const words = bits_.get();
         for (const std::uint16_t low : sorted_) {
-            bits_[low / 64] |= std::uint64_t{1} << (low % 64);
+            words[low / 64] |= std::uint64_t{1} << (low % 64);
         }
         std::vector<std::uint16_t>().swap(sorted_);
     }
 
     // The first position from v to high whose bit is `set`, else high + 1; a word at a time.
     std::uint32_t nextWith(bool set, std::uint32_t v, std::uint32_t high) const {
+        const std::uint64_t* const words = bits_.get();
         while (v <= high) {
-            const std::uint64_t word = set ? bits_[v / 64] : ~bits_[v / 64];
+            const std::uint64_t word = set ? words[v / 64] : ~words[v / 64];
             if (const std::uint64_t ahead = word >> (v % 64); ahead != 0) {
                 return std::min(v + static_cast<std::uint32_t>(std::countr_zero(ahead)), high + 1);
             }
@@ -134,11 +138,19 @@ private:
     }
 
     void setBits(std::uint32_t from, std::uint32_t to) {
-        for (std::uint32_t word = from / 64; word <= to / 64; ++word) {
-            const std::uint32_t first = word == from / 64 ? from % 64 : 0;
-            const std::uint32_t last = word == to / 64 ? to % 64 : 63;
-            bits_[word] |= (~std::uint64_t{0} >> (63 - last)) & (~std::uint64_t{0} << first);
+        std::uint64_t* const words = bits_.get();
+        const std::uint32_t first = from / 64;
+        const std::uint32_t last = to / 64;
+        const std::uint64_t head = ~std::uint64_t{0} << (from % 64);
+        const std::uint64_t tail = ~std::uint64_t{0} >> (63 - to % 64);
+        if (first == last) {
+            words[first] |= head & tail;
+            return;
         }
+        words[first] |= head;
+        // The words between are set whole, in one piece.
+        std::memset(&words[first + 1], 0xFF, (last - first - 1) * sizeof(std::uint64_t));
+        words[last] |= tail;
     }
 
     void addToBitmap(std::uint32_t low, std::uint32_t high, const Run& onNew) {
@@ -151,7 +163,9 @@ private:
 
     std::uint32_t count_ = 0;
     std::vector<std::uint16_t> sorted_;
-    std::vector<std::uint64_t> bits_;
+    // kWords words once more than kSortedMax; read through get(), as operator[] stays a call
+    // of its own in the instrumented builds.
+    std::unique_ptr<std::uint64_t[]> bits_;
 };
 
 struct AddressSet::Group {

@@ -6,8 +6,8 @@
 
 #include <QFile>
 #include <QStringTokenizer>
-#include <QVarLengthArray>
 #include <algorithm>
+#include <array>
 
 namespace cli {
 
@@ -52,11 +52,25 @@ bool isNumeric(QStringView word) {
     });
 }
 
+// The bytes escapedText shows as they are, one character each: printable ASCII but the
+// backslash. A table, so that the common byte costs one look-up and no chain of comparisons.
+constexpr std::array<bool, 256> kPlainBytes = [] {
+    std::array<bool, 256> plain{};
+    for (std::size_t b = 0x20; b < 0x7F; ++b) {
+        plain[b] = b != '\\';
+    }
+    return plain;
+}();
+
 // Printable ASCII but the backslash: what escapedText leaves as it is, character by
 // character.
 bool needsNoEscape(QStringView text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](QChar c) { return c >= u' ' && c < u'\x7F' && c != u'\\'; });
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80 || !kPlainBytes[c.unicode()]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // One octet of a dotted address: one to three ASCII digits of 0..255. On refusal, fault
@@ -90,20 +104,29 @@ std::optional<std::uint32_t> parseOctet(QStringView part, QString* fault,
 
 // Why no request may go to the range (a single address or more), or "".
 QString whyNotForOneHost(AddressRange range) {
+    static constexpr const char* kWhat[] = {"0.0.0.0 (this host)", "multicast (224.0.0.0/4)",
+                                            "the broadcast address 255.255.255.255"};
+    // Made once, for one address and for more: a refusal copies its text into its message.
+    static const auto kTexts = [] {
+        std::array<std::array<QString, 2>, std::size(kWhat)> texts;
+        for (std::size_t i = 0; i < std::size(kWhat); ++i) {
+            for (const bool one : {true, false}) {
+                texts[i][one ? 0 : 1] =
+                    QStringLiteral("%1 %2, not one host (node status asks hosts one by one)")
+                        .arg(one ? QStringLiteral("is") : QStringLiteral("includes"),
+                             QLatin1StringView(kWhat[i]));
+            }
+        }
+        return texts;
+    }();
     const auto overlaps = [&range](std::uint32_t first, std::uint32_t last) {
         return range.first <= last && first <= range.last;
     };
-    const char* what = overlaps(0, 0)                       ? "0.0.0.0 (this host)"
-                       : overlaps(0xE0000000u, 0xEFFFFFFFu) ? "multicast (224.0.0.0/4)"
-                       : overlaps(0xFFFFFFFFu, 0xFFFFFFFFu)
-                           ? "the broadcast address 255.255.255.255"
-                           : nullptr;
-    if (what == nullptr) {
-        return {};
-    }
-    return QStringLiteral("%1 %2, not one host (node status asks hosts one by one)")
-        .arg(range.size() == 1 ? QStringLiteral("is") : QStringLiteral("includes"),
-             QLatin1StringView(what));
+    const std::size_t what = overlaps(0, 0)                       ? 0
+                             : overlaps(0xE0000000u, 0xEFFFFFFFu) ? 1
+                             : overlaps(0xFFFFFFFFu, 0xFFFFFFFFu) ? 2
+                                                                  : std::size(kWhat);
+    return what == std::size(kWhat) ? QString() : kTexts[what][range.size() == 1 ? 0 : 1];
 }
 
 // Characters that take no room on a terminal or reorder the text around them: zero-width
@@ -121,24 +144,23 @@ struct Sequence {
     char32_t character = 0;
 };
 
-// The UTF-8 sequence at bytes[i] when it is one, encodes no control character, no
-// invisible format character and no surrogate, and is the shortest form.
-Sequence printableSequence(QByteArrayView bytes, qsizetype i) {
-    const auto byte = [&bytes](qsizetype at) { return static_cast<std::uint8_t>(bytes[at]); };
-    const std::uint8_t lead = byte(i);
+// The UTF-8 sequence at `at` (before `end`) when it is one, encodes no control character,
+// no invisible format character and no surrogate, and is the shortest form.
+Sequence printableSequence(const std::uint8_t* at, const std::uint8_t* end) {
+    const std::uint8_t lead = *at;
     if (lead < 0x80) {
         return lead >= 0x20 && lead != 0x7F && lead != '\\' ? Sequence{1, lead} : Sequence{};
     }
     const qsizetype length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (length == 0 || lead > 0xF4 || i + length > bytes.size()) {
+    if (length == 0 || lead > 0xF4 || end - at < length) {
         return {};
     }
     char32_t c = lead & (0x7F >> length);
     for (qsizetype k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) {
+        if ((at[k] & 0xC0) != 0x80) {
             return {};
         }
-        c = (c << 6) | (byte(i + k) & 0x3F);
+        c = (c << 6) | (at[k] & 0x3F);
     }
     const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
     if (c < smallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) ||
@@ -148,57 +170,23 @@ Sequence printableSequence(QByteArrayView bytes, qsizetype i) {
     return {length, c};
 }
 
-using TextBuffer = QVarLengthArray<char16_t, 1024>;
-
-QString textOf(const TextBuffer& text) {
-    return QString(reinterpret_cast<const QChar*>(text.constData()), text.size());
-}
-
-void append(TextBuffer& text, QStringView part) {
-    text.append(part.utf16(), part.size());
-}
-
-// What escapedText shows, written in place as it is read: no byte takes more than four
-// characters, and a word or a message fits the room a TextBuffer keeps.
-void appendEscaped(TextBuffer& text, QByteArrayView bytes) {
-    static constexpr char16_t kHexDigits[] = u"0123456789abcdef";
-    for (qsizetype i = 0; i < bytes.size();) {
-        if (const Sequence read = printableSequence(bytes, i); read.length > 0) {
-            if (QChar::requiresSurrogates(read.character)) {
-                text.append(QChar::highSurrogate(read.character));
-                text.append(QChar::lowSurrogate(read.character));
-            } else {
-                text.append(static_cast<char16_t>(read.character));
-            }
-            i += read.length;
-            continue;
-        }
-        const auto byte = static_cast<std::uint8_t>(bytes[i]);
-        text.append(u'\\');
-        if (byte == '\\') {
-            text.append(u'\\');
-        } else {
-            text.append(u'x');
-            text.append(kHexDigits[byte >> 4]);
-            text.append(kHexDigits[byte & 0x0F]);
-        }
-        ++i;
-    }
-}
-
-// "'word': what", the word shown escaped, built in one piece: most refused words need no
+// "'word': what", the word shown escaped, in one allocation: most refused words need no
 // escape and go in as they are.
-QString problem(const QString& word, QStringView what) {
-    TextBuffer text;
-    text.append(u'\'');
+QString problem(QStringView word, QStringView what) {
+    QString text;
     if (needsNoEscape(word)) {
-        append(text, word);
+        text.reserve(word.size() + what.size() + 4);
+        text.append(u'\'');
+        text.append(word);
     } else {
-        appendEscaped(text, word.toUtf8());
+        const QByteArray bytes = word.toUtf8();
+        text.reserve(4 * bytes.size() + what.size() + 4);
+        text.append(u'\'');
+        appendEscapedText(text, bytes);
     }
-    append(text, u"': ");
-    append(text, what);
-    return textOf(text);
+    text.append(u"': ");
+    text.append(what);
+    return text;
 }
 
 }  // namespace
@@ -227,10 +215,50 @@ QString addressText(std::uint32_t address) {
         .arg(address & 0xFF);
 }
 
+void appendEscapedText(QString& text, QByteArrayView bytes) {
+    static constexpr char16_t kHexDigits[] = u"0123456789abcdef";
+    // No byte takes more than four characters: the room is made once and written in place.
+    const qsizetype start = text.size();
+    text.resize(start + 4 * bytes.size());
+    char16_t* const first = reinterpret_cast<char16_t*>(text.data());
+    char16_t* out = first + start;
+    const auto* at = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const auto* const end = at + bytes.size();
+    while (at < end) {
+        if (kPlainBytes[*at]) {
+            *out++ = *at++;
+            continue;
+        }
+        if (const Sequence read = printableSequence(at, end); read.length > 0) {
+            if (QChar::requiresSurrogates(read.character)) {
+                *out++ = QChar::highSurrogate(read.character);
+                *out++ = QChar::lowSurrogate(read.character);
+            } else {
+                *out++ = static_cast<char16_t>(read.character);
+            }
+            at += read.length;
+            continue;
+        }
+        const std::uint8_t byte = *at++;
+        *out++ = u'\\';
+        if (byte == '\\') {
+            *out++ = u'\\';
+        } else {
+            *out++ = u'x';
+            *out++ = kHexDigits[byte >> 4];
+            *out++ = kHexDigits[byte & 0x0F];
+        }
+    }
+    text.resize(out - first);
+}
+
 QString escapedText(QByteArrayView bytes) {
-    TextBuffer text;
-    appendEscaped(text, bytes);
-    return text.isEmpty() ? QString() : textOf(text);
+    QString text;
+    if (!bytes.isEmpty()) {
+        text.reserve(4 * bytes.size());
+        appendEscapedText(text, bytes);
+    }
+    return text;
 }
 
 std::optional<std::uint32_t> parseDotted(QStringView text, QString* fault,
@@ -264,22 +292,23 @@ QString TargetList::hostName(std::uint32_t address) const {
     return found == hostNames_.end() ? QString() : found->second;
 }
 
-QString TargetList::add(const QString& word) {
+QString TargetList::add(QStringView word) {
     QString fault;
     if (const qsizetype slash = word.indexOf(u'/'); slash >= 0) {
-        const auto base = parseDotted(QStringView(word).first(slash), &fault);
+        const auto base = parseDotted(word.first(slash), &fault);
         if (!base) {
             return problem(word,
                            fault.isEmpty()
                                ? QStringLiteral("CIDR block needs a dotted address before '/'")
                                : fault);
         }
-        const QStringView lengthText = QStringView(word).sliced(slash + 1);
+        const QStringView lengthText = word.sliced(slash + 1);
         bool ok = false;
         const uint length = lengthText.toUInt(&ok);
         const uint shortest = exclusions_ ? 0 : 8;
         if (!ok || lengthText.startsWith(u'+') || length < shortest || length > 32) {
-            return problem(word, QStringLiteral("prefix length must be %1 to 32").arg(shortest));
+            return problem(word, exclusions_ ? u"prefix length must be 0 to 32"
+                                             : u"prefix length must be 8 to 32");
         }
         // Host bits given are ignored: 192.0.2.77/24 is the block 192.0.2.0/24.
         const std::uint32_t mask = length == 0    ? 0
@@ -296,8 +325,8 @@ QString TargetList::add(const QString& word) {
         return {};
     }
     if (const qsizetype dash = word.indexOf(u'-'); dash >= 0) {
-        if (const auto first = parseDotted(QStringView(word).first(dash), &fault)) {
-            const QStringView endText = QStringView(word).sliced(dash + 1);
+        if (const auto first = parseDotted(word.first(dash), &fault)) {
+            const QStringView endText = word.sliced(dash + 1);
             std::optional<std::uint32_t> last = parseDotted(endText, &fault);
             if (!last && fault.isEmpty() && !endText.contains(u'.')) {
                 // "192.0.2.1-40": the end replaces the last octet.
@@ -339,7 +368,8 @@ QString TargetList::add(const QString& word) {
     if (!isHostName(word)) {
         return problem(word, QStringLiteral("not an address, CIDR block, range or host name"));
     }
-    const auto address = resolver_(word);
+    const QString name = word.toString();
+    const auto address = resolver_(name);
     if (!address) {
         return problem(word, QStringLiteral("host name has no IPv4 address"));
     }
@@ -347,7 +377,7 @@ QString TargetList::add(const QString& word) {
         return problem(word,
                        QStringLiteral("resolves to %1, which %2").arg(addressText(*address), why));
     }
-    hostNames_.try_emplace(*address, word);
+    hostNames_.try_emplace(*address, name);
     addRange({*address, *address});
     return {};
 }

@@ -43,7 +43,7 @@ public:
     // One target word; returns "" or a message that names the word and what is wrong.
     // Multicast (224.0.0.0/4), the limited broadcast 255.255.255.255 and 0.0.0.0 are
     // refused, alone or inside a block or range: node status asks one host at a time.
-    QString add(const QString& word);
+    QString add(QStringView word);
     // Every word of a list file ("-" reads standard input): one or more per line,
     // separated by blanks or commas, "#" starting a comment. Messages name file and line.
     QString addFile(const QString& path);
@@ -90,5 +90,7 @@ QString addressText(std::uint32_t address);
 // invisible ones (zero-width, bidirectional controls, U+FEFF) and bytes that are not UTF-8
 // as \xNN, a backslash as \\, everything else as it is.
 QString escapedText(QByteArrayView bytes);
+// escapedText(bytes) appended to text, within the room text has when that suffices.
+void appendEscapedText(QString& text, QByteArrayView bytes);
 
 }  // namespace cli

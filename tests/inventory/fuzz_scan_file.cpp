@@ -9,7 +9,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     QBuffer buffer;
-    buffer.setData(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+    // Read in place, as the reader's copy is the one it makes of any stream.
+    buffer.setData(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     buffer.open(QIODevice::ReadOnly);
     const cli::ScanFile file = cli::ReadScanFile(buffer);
     bool consistent = file.problems.size() <= file.problemCount + 1 &&

@@ -137,6 +137,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadLineCase{"truncated_json", R"({"address":"192.0.2.5","outc)",
                     QStringLiteral("not JSON (unterminated string)")},
         BadLineCase{"plain_text", "192.0.2.5 HOST05", QStringLiteral("not JSON (illegal value)")},
+        BadLineCase{"blanks_then_text", " \t\r192.0.2.5",
+                    QStringLiteral("not JSON (illegal value)")},
+        BadLineCase{"string", R"("192.0.2.5")", QStringLiteral("not JSON (illegal value)")},
+        BadLineCase{"vertical_tab_before_object", "\v{\"address\":\"192.0.2.5\"}",
+                    QStringLiteral("not JSON (illegal value)")},
+        BadLineCase{"byte_order_mark_then_text", "\xEF\xBB\xBFhost",
+                    QStringLiteral("not JSON (illegal value)")},
         BadLineCase{"array", R"(["192.0.2.5"])", QStringLiteral("not a JSON object")},
         BadLineCase{"no_address", R"({"outcome":"answered"})",
                     QStringLiteral("no dotted \"address\"")},
@@ -189,6 +196,32 @@ TEST(ScanRecord, ManyBadLinesAreCountedNotAllListed) {
     ASSERT_EQ(file.problems.size(), 10) << "the rest only counted, once";
     EXPECT_TRUE(file.problems[9].startsWith(QStringLiteral("line 11: ")));
     EXPECT_EQ(file.error, QString());
+}
+
+// Past the lines listed, a line is still told from a host by what it holds: lines that
+// cannot be one object are counted, one with blanks around its object is read.
+TEST(ScanRecord, LinesPastTheListedAreStillReadOrCounted) {
+    QByteArray text;
+    for (int i = 0; i < 10; ++i) {
+        text += "garbage\n";
+    }
+    text += R"(["192.0.2.1"])"
+            "\n"
+            R"({"address":"192.0.2.2")"
+            "\n"
+            " \t{\"address\":\"192.0.2.3\"} \t\r\n"
+            R"({"address":"192.0.2.4"}x)"
+            "\n"
+            R"(  [{"address":"192.0.2.5"}])"
+            "\n"
+            R"({"address":"192.0.2.6","names":[{"suffix":0}]})"
+            "\n";
+    const ScanFile file = readText(text);
+    EXPECT_EQ(file.problemCount, 14);
+    EXPECT_EQ(file.problems.size(), 10);
+    ASSERT_EQ(file.hosts.size(), 2u);
+    EXPECT_EQ(file.hosts.at(0xC0000203).line, 13);
+    EXPECT_EQ(file.hosts.at(0xC0000206).names.size(), 1u);
 }
 
 // Only the hosts a scan asks are kept: the others are read past, neither kept nor left
