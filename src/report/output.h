@@ -97,9 +97,11 @@ QString useText(const nbns::NameUse* use, UseLanguage language);
 // The MAC as 12 hexadecimal digits, as the vendor registry and JSON take it; "" for none.
 QString macDigits(const nbns::NodeStatusReply& reply);
 
-// "Duplicate name: WEB<20> is held by 192.0.2.5, 192.0.2.9", a line for each unique name
-// that more than one machine holds; "" for none.
-QString duplicateLines(const NameHolders& holders, const OutputSettings& settings);
+// After the text forms' last host: "Duplicate name: WEB<20> is held by 192.0.2.5,
+// 192.0.2.9", a line for each unique name that more than one machine holds, none when
+// there is none; false when standard output failed.
+bool writeDuplicateLines(OutputSink& out, const NameHolders& holders,
+                         const OutputSettings& settings);
 
 // The reported MAC in the chosen form; "" when the host reported none.
 QString macText(const nbns::NodeStatusReply& reply, MacFormat format);

@@ -62,10 +62,7 @@ public:
         return out_.write(line + u'\n');
     }
 
-    bool finish() override {
-        const QString lines = duplicateLines(holders_, settings_);
-        return lines.isEmpty() || out_.write(lines);
-    }
+    bool finish() override { return writeDuplicateLines(out_, holders_, settings_); }
 
 private:
     static QString orDash(const QString& text) {

@@ -57,10 +57,7 @@ public:
         return out_.write(text + u'\n');
     }
 
-    bool finish() override {
-        const QString lines = duplicateLines(holders_, settings_);
-        return lines.isEmpty() || out_.write(lines);
-    }
+    bool finish() override { return writeDuplicateLines(out_, holders_, settings_); }
 
 private:
     QString replyText(const HostResult& host) const {

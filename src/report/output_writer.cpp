@@ -99,7 +99,8 @@ QString macText(const nbns::NodeStatusReply& reply, MacFormat format) {
     return macDigits(reply);
 }
 
-QString duplicateLines(const NameHolders& holders, const OutputSettings& settings) {
+bool writeDuplicateLines(OutputSink& out, const NameHolders& holders,
+                         const OutputSettings& settings) {
     QString text;
     for (const NameHolders::Conflict& conflict : holders.conflicts()) {
         const std::span<const std::uint8_t, nbns::kNameBytes> bytes(conflict.name.data(),
@@ -113,7 +114,7 @@ QString duplicateLines(const NameHolders& holders, const OutputSettings& setting
                                         conflict.name.back()),
                          addresses.join(QStringLiteral(", ")));
     }
-    return text;
+    return text.isEmpty() || out.write(text);
 }
 
 QString stateWords(const nbns::NameEntry& name) {
